@@ -1,0 +1,67 @@
+#include "app/core/clock.h"
+
+#include <cstdio>
+#include <ctime>
+#include <stdexcept>
+
+namespace app {
+
+namespace {
+
+std::tm localTm(std::time_t t) {
+    std::tm tm{};
+#ifdef _WIN32
+    localtime_s(&tm, &t);
+#else
+    localtime_r(&t, &tm);
+#endif
+    return tm;
+}
+
+}  // namespace
+
+std::string isoUtc(Clock::TimePoint t) {
+    using namespace std::chrono;
+    const auto ms = floor<milliseconds>(t);
+    const auto day = floor<days>(ms);
+    const year_month_day ymd{day};
+    const hh_mm_ss hms{ms - day};
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", int(ymd.year()),
+                  unsigned(ymd.month()), unsigned(ymd.day()), int(hms.hours().count()),
+                  int(hms.minutes().count()), int(hms.seconds().count()),
+                  int(hms.subseconds().count()));
+    return buf;
+}
+
+std::string localDate(Clock::TimePoint t) {
+    const std::tm tm = localTm(std::chrono::system_clock::to_time_t(t));
+    char buf[48];
+    std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1,
+                  tm.tm_mday);
+    return buf;
+}
+
+Clock::TimePoint parseIsoUtc(const std::string& text) {
+    int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0, ms = 0;
+    int n = 0;
+    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%n", &y, &mo, &d, &h, &mi, &s, &n) != 6)
+        throw std::invalid_argument("not a timestamp: " + text);
+    std::size_t pos = static_cast<std::size_t>(n);
+    if (pos < text.size() && text[pos] == '.') {
+        int digits = 0;
+        for (++pos; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos, ++digits) {
+            if (digits < 3) ms = ms * 10 + (text[pos] - '0');
+        }
+        for (; digits < 3; ++digits) ms *= 10;
+    }
+    if (pos + 1 != text.size() || text[pos] != 'Z')
+        throw std::invalid_argument("not a timestamp: " + text);
+    using namespace std::chrono;
+    const year_month_day ymd{year{y}, month{unsigned(mo)}, day{unsigned(d)}};
+    if (!ymd.ok() || h > 23 || mi > 59 || s > 60)
+        throw std::invalid_argument("not a timestamp: " + text);
+    return sys_days{ymd} + hours{h} + minutes{mi} + seconds{s} + milliseconds{ms};
+}
+
+}  // namespace app

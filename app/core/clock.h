@@ -1,0 +1,43 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+
+namespace app {
+
+// "Now" comes from here so tests can pin it.
+class Clock {
+public:
+    using TimePoint = std::chrono::system_clock::time_point;
+    virtual ~Clock() = default;
+    virtual TimePoint now() const = 0;
+};
+
+class SystemClock final : public Clock {
+public:
+    TimePoint now() const override { return std::chrono::system_clock::now(); }
+};
+
+class FixedClock final : public Clock {
+public:
+    explicit FixedClock(TimePoint t) : m_t(t) {}
+    TimePoint now() const override { return m_t; }
+    void set(TimePoint t) { m_t = t; }
+    void advance(std::chrono::milliseconds d) { m_t += d; }
+
+private:
+    TimePoint m_t;
+};
+
+// "2026-12-14T05:47:35.123Z": the form of every created_at, updated_at and at.
+std::string isoUtc(Clock::TimePoint t);
+// The local calendar date "2026-12-14".
+std::string localDate(Clock::TimePoint t);
+
+inline std::string nowIso(const Clock& c) { return isoUtc(c.now()); }
+inline std::string today(const Clock& c) { return localDate(c.now()); }
+
+// Reads "2026-12-14T05:47:35.123Z" (milliseconds optional); throws on anything else.
+Clock::TimePoint parseIsoUtc(const std::string& text);
+
+}  // namespace app

@@ -1,0 +1,15 @@
+#include "app/core/json.h"
+
+namespace app {
+
+std::string encodeJson(const std::optional<nlohmann::json>& value) {
+    return value ? value->dump() : "null";
+}
+
+nlohmann::json decodeJson(const std::optional<std::string>& text, nlohmann::json fallback) {
+    if (!text) return fallback;
+    auto parsed = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
+    return parsed.is_discarded() ? fallback : parsed;
+}
+
+}  // namespace app

@@ -1,0 +1,186 @@
+#include "app/db/book.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+
+#include "app/db/book_files.h"
+#include "app/db/current_book.h"
+#include "app/db/db_error.h"
+#include "host/db/db_host.h"
+#include "tests/support/temp_dir.h"
+
+namespace app::db {
+namespace {
+
+class BookTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        book = Book::open(host, "shop.db");
+        book->execute("CREATE TABLE t (id INTEGER PRIMARY KEY, x UNIQUE)").get();
+    }
+    std::int64_t count() { return book->select("SELECT count(*) AS n FROM t").get()[0]["n"].toInt(); }
+
+    tarlo::test::TempDir dir;
+    host::db::DbHost host{dir.path()};
+    std::shared_ptr<Book> book;
+};
+
+TEST_F(BookTest, QueueKeepsOrderWhenATaskFails) {
+    auto first = book->execute("INSERT INTO t (x) VALUES (1)");
+    auto failing = book->execute("INSERT INTO t (x) VALUES (1)");
+    auto third = book->execute("INSERT INTO t (x) VALUES (2)");
+    auto read = book->select("SELECT x FROM t ORDER BY id");
+    EXPECT_EQ(first.get().lastInsertId, 1);
+    EXPECT_THROW(failing.get(), DbError);
+    EXPECT_EQ(third.get().lastInsertId, 2);
+    const auto rows = read.get();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[1]["x"].toInt(), 2);
+}
+
+TEST_F(BookTest, ThrowingWorkRollsBackAndSurfacesItsOwnError) {
+    auto f = book->transaction([](Tx& tx) {
+        tx.execute("INSERT INTO t (x) VALUES (?)", {1});
+        tx.execute("INSERT INTO t (x) VALUES (?)", {2});
+        throw std::runtime_error("the work's own error");
+    });
+    try {
+        f.get();
+        FAIL() << "expected the work's error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "the work's own error");
+    }
+    EXPECT_EQ(count(), 0);
+    // The write lock was given back: another transaction goes through.
+    auto next = book->transaction(
+        [](Tx& tx) { return tx.execute("INSERT INTO t (x) VALUES (3)").lastInsertId; });
+    EXPECT_EQ(next.get(), 1);
+}
+
+TEST_F(BookTest, ScriptIsAllOrNothing) {
+    EXPECT_THROW(book->script("INSERT INTO t (x) VALUES (1); INSERT INTO t (x) VALUES (1);").get(),
+                 DbError);
+    EXPECT_EQ(count(), 0);
+    book->script("INSERT INTO t (x) VALUES (1); INSERT INTO t (x) VALUES (2);").get();
+    EXPECT_EQ(count(), 2);
+}
+
+TEST_F(BookTest, BackupWritesACompleteCopy) {
+    EXPECT_THROW(
+        {
+            try {
+                book->backup("").get();
+            } catch (const DbError& e) {
+                EXPECT_STREQ(e.what(), "backup needs a destination path on desktop");
+                throw;
+            }
+        },
+        DbError);
+    book->execute("INSERT INTO t (x) VALUES ('kept')").get();
+    const auto dest = (dir.path() / "copy.db").string();
+    book->backup(dest).get();
+    auto copy = Book::open(host, "copy.db");
+    EXPECT_EQ(copy->select("SELECT x FROM t").get()[0]["x"].toText(), "kept");
+    copy->close().get();
+}
+
+TEST_F(BookTest, WorkAfterCloseFailsBecauseTheBookIsGone) {
+    auto before = book->execute("INSERT INTO t (x) VALUES (1)");
+    auto closing = book->close();
+    auto after = book->select("SELECT 1");
+    EXPECT_NO_THROW(before.get());
+    closing.get();
+    EXPECT_THROW(after.get(), DbError);
+}
+
+TEST_F(BookTest, BurstOfWritesGivesOneChangeNotice) {
+    std::deque<std::function<void()>> ui;  // stands in for the UI thread's event queue
+    std::mutex uiMutex;
+    CurrentBook current([&](std::function<void()> f) {
+        std::lock_guard lock(uiMutex);
+        ui.push_back(std::move(f));
+    });
+    int heard = 0;
+    auto unlisten = current.listen([&] { ++heard; });
+    current.set(book);
+    EXPECT_EQ(current.generation(), 1u);  // setting the book notifies at once
+    EXPECT_EQ(heard, 1);
+
+    std::vector<std::future<ExecResult>> writes;
+    for (int i = 0; i < 10; ++i) writes.push_back(current.get()->execute("INSERT INTO t (x) VALUES (?)", {i}));
+    for (auto& w : writes) w.get();
+    book->select("SELECT 1").get();          // reads never notify
+    EXPECT_THROW(book->execute("INSERT INTO t (x) VALUES (1)").get(), DbError);  // nor failed writes
+    auto drain = [&] {
+        std::deque<std::function<void()>> now;
+        {
+            std::lock_guard lock(uiMutex);
+            now.swap(ui);
+        }
+        for (auto& f : now) f();
+    };
+    drain();
+    EXPECT_EQ(current.generation(), 2u);
+    EXPECT_EQ(heard, 2);
+    drain();
+    EXPECT_EQ(current.generation(), 2u);
+
+    unlisten();
+    current.markChanged();
+    drain();
+    EXPECT_EQ(current.generation(), 3u);
+    EXPECT_EQ(heard, 2);
+}
+
+TEST(CurrentBookSlot, EmptySlotSaysNoCompanyIsOpen) {
+    CurrentBook current([](std::function<void()> f) { f(); });
+    EXPECT_FALSE(current.isOpen());
+    try {
+        current.get();
+        FAIL();
+    } catch (const std::logic_error& e) {
+        EXPECT_STREQ(e.what(), "no company is open");
+    }
+}
+
+class BookFilesTest : public ::testing::Test {
+protected:
+    void touch(const std::string& name) { std::ofstream(dir.path() / name) << "x"; }
+    bool exists(const std::string& name) { return std::filesystem::exists(dir.path() / name); }
+
+    tarlo::test::TempDir dir;
+    host::db::DbHost host{dir.path()};
+};
+
+TEST_F(BookFilesTest, RefusesWhileTheBookIsOpen) {
+    auto book = Book::open(host, "company-1.db");
+    EXPECT_THROW(deleteBookFiles(host, "company-1.db"), DbError);
+    EXPECT_TRUE(exists("company-1.db"));
+    book->close().get();
+    deleteBookFiles(host, "company-1.db");
+    EXPECT_FALSE(exists("company-1.db"));
+}
+
+TEST_F(BookFilesTest, MissingWalStillRemovesTheRest) {
+    touch("company-2.db");
+    touch("company-2.db-shm");
+    deleteBookFiles(host, "company-2.db");
+    EXPECT_FALSE(exists("company-2.db"));
+    EXPECT_FALSE(exists("company-2.db-shm"));
+}
+
+TEST_F(BookFilesTest, MainFileThatCannotGoKeepsItsWal) {
+    // A non-empty folder under the book's name cannot be removed as a file.
+    std::filesystem::create_directories(dir.path() / "company-3.db" / "inside");
+    touch("company-3.db-wal");
+    touch("company-3.db-shm");
+    EXPECT_THROW(deleteBookFiles(host, "company-3.db"), DbError);
+    EXPECT_TRUE(exists("company-3.db-wal"));
+    EXPECT_TRUE(exists("company-3.db-shm"));
+}
+
+}  // namespace
+}  // namespace app::db

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <sqlite3.h>
+
+#include <chrono>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "app/db/value.h"
+
+namespace host::db {
+
+using Clock = std::chrono::steady_clock;
+
+// One SQLite connection with its prepared statements kept for reuse. Used by
+// one thread at a time (the pool hands it out exclusively).
+class Connection {
+public:
+    Connection(const std::string& path, std::chrono::milliseconds busyTimeout);
+    ~Connection();
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    app::db::Rows select(std::string_view sql, const app::db::Params& values);
+    app::db::ExecResult execute(std::string_view sql, const app::db::Params& values);
+    void script(std::string_view sql);
+    // Runs a statement that must succeed or throw (BEGIN, COMMIT, ROLLBACK).
+    void exec(const char* sql);
+
+    // Healthy and outside any transaction: fit to hand out again.
+    bool check();
+
+    Clock::time_point createdAt() const { return m_createdAt; }
+    Clock::time_point idleSince() const { return m_idleSince; }
+    void markIdle() { m_idleSince = Clock::now(); }
+    sqlite3* handle() const { return m_db; }
+
+private:
+    struct Cached {
+        sqlite3_stmt* stmt;
+        std::shared_ptr<const app::db::Rows::Columns> columns;
+    };
+    Cached& prepare(std::string_view sql);
+    void bind(sqlite3_stmt* stmt, const app::db::Params& values);
+    [[noreturn]] void fail();
+
+    sqlite3* m_db = nullptr;
+    std::unordered_map<std::string, Cached> m_cache;
+    Clock::time_point m_createdAt;
+    Clock::time_point m_idleSince;
+};
+
+}  // namespace host::db

@@ -1,0 +1,187 @@
+#include "host/db/db_host.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+
+#include "app/db/db_error.h"
+#include "tests/support/temp_dir.h"
+
+namespace host::db {
+namespace {
+
+using app::db::DbError;
+using app::db::Finish;
+using namespace std::chrono_literals;
+
+std::string errorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const DbError& e) {
+        return e.what();
+    }
+    return "";
+}
+
+class DbHostTest : public ::testing::Test {
+protected:
+    tarlo::test::TempDir dir;
+    DbHost host{dir.path()};
+};
+
+TEST_F(DbHostTest, OpenChecksTheConnectionString) {
+    struct Case {
+        const char* db;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"tarlo.db", "expected a sqlite: connection string"},
+        {"sqlite:/etc/x.db", "database file must be a plain relative name"},
+        {"sqlite:\\x.db", "database file must be a plain relative name"},
+        {"sqlite:C:x.db", "database file must be a plain relative name"},
+        {"sqlite:../x.db", "database file must be a plain relative name"},
+        {"sqlite:backups/../../x.db", "database file must be a plain relative name"},
+        {"sqlite:", "database file must be a plain relative name"},
+        {"sqlite:tarlo.db", ""},
+        {"sqlite:backups/a.db", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(errorOf([&] { host.dbOpen(c.db); }), c.error) << c.db;
+    }
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "backups" / "a.db"));
+    EXPECT_TRUE(std::filesystem::exists(dir.path() / "tarlo.db"));
+}
+
+TEST_F(DbHostTest, PathAppliesTheSameNameRules) {
+    EXPECT_EQ(host.dbPath("sqlite:company-1.db"), (dir.path() / "company-1.db").string());
+    EXPECT_EQ(errorOf([&] { host.dbPath("sqlite:../x"); }),
+              "database file must be a plain relative name");
+    EXPECT_EQ(errorOf([&] { host.dbPath("x.db"); }), "expected a sqlite: connection string");
+}
+
+TEST_F(DbHostTest, OpeningTwiceKeepsOnePoolAndItsTransactions) {
+    host.dbOpen("sqlite:a.db");
+    host.execute("sqlite:a.db", "CREATE TABLE t (x)", {});
+    const auto id = host.txBegin("sqlite:a.db");
+    host.txExecute(id, "INSERT INTO t VALUES (1)", {});
+    host.dbOpen("sqlite:a.db");
+    host.txFinish(id, Finish::Commit);
+    EXPECT_EQ(host.select("sqlite:a.db", "SELECT count(*) AS n FROM t", {})[0]["n"].toInt(), 1);
+}
+
+TEST_F(DbHostTest, IdsFollowSuccessfulBeginsOnly) {
+    EXPECT_EQ(errorOf([&] { host.txBegin("sqlite:never.db"); }),
+              "database not loaded: sqlite:never.db");
+    host.dbOpen("sqlite:a.db");
+    host.dbOpen("sqlite:b.db");
+    const auto first = host.txBegin("sqlite:a.db");
+    const auto second = host.txBegin("sqlite:b.db");
+    EXPECT_EQ(first, 1u);
+    EXPECT_EQ(second, 2u);
+    host.txFinish(first, Finish::Rollback);
+    host.txFinish(second, Finish::Rollback);
+    EXPECT_EQ(host.txBegin("sqlite:a.db"), 3u);
+}
+
+TEST_F(DbHostTest, FinishedTransactionIsNotOpen) {
+    host.dbOpen("sqlite:a.db");
+    const auto id = host.txBegin("sqlite:a.db");
+    host.txFinish(id, Finish::Commit);
+    EXPECT_EQ(errorOf([&] { host.txExecute(id, "SELECT 1", {}); }), "transaction is not open");
+    EXPECT_EQ(errorOf([&] { host.txFinish(id, Finish::Commit); }), "transaction is not open");
+    EXPECT_EQ(errorOf([&] { host.txScript(99, "SELECT 1"); }), "transaction is not open");
+}
+
+TEST_F(DbHostTest, ExecuteReportsRowsAndLastId) {
+    host.dbOpen("sqlite:a.db");
+    host.execute("sqlite:a.db", "CREATE TABLE t (id INTEGER PRIMARY KEY, x)", {});
+    const auto id = host.txBegin("sqlite:a.db");
+    host.txExecute(id, "INSERT INTO t (id, x) VALUES (41, 'a')", {});
+    const auto ins = host.txExecute(id, "INSERT INTO t (x) VALUES (?)", {"b"});
+    EXPECT_EQ(ins.lastInsertId, 42);
+    EXPECT_EQ(ins.rowsAffected, 1u);
+    EXPECT_EQ(host.txExecute(id, "UPDATE t SET x = 1 WHERE id = 7", {}).rowsAffected, 0u);
+    host.txFinish(id, Finish::Commit);
+}
+
+TEST_F(DbHostTest, StatementsAreCheckedForShapeAndValues) {
+    host.dbOpen("sqlite:a.db");
+    const std::string db = "sqlite:a.db";
+    EXPECT_EQ(errorOf([&] { host.execute(db, "SELECT ?", {}); }), "statement expects 1 values, got 0");
+    EXPECT_EQ(errorOf([&] { host.execute(db, "SELECT ?", {1, 2}); }),
+              "statement expects 1 values, got 2");
+    EXPECT_EQ(errorOf([&] { host.execute(db, "SELECT 1; SELECT 2", {}); }),
+              "expected exactly one SQL statement");
+    EXPECT_EQ(errorOf([&] { host.execute(db, "SELECT 1; -- note", {}); }), "");
+}
+
+TEST_F(DbHostTest, FailedStatementLeavesTheTransactionOpen) {
+    host.dbOpen("sqlite:a.db");
+    host.execute("sqlite:a.db", "CREATE TABLE t (x UNIQUE)", {});
+    const auto id = host.txBegin("sqlite:a.db");
+    host.txExecute(id, "INSERT INTO t VALUES (1)", {});
+    EXPECT_EQ(errorOf([&] { host.txExecute(id, "INSERT INTO t VALUES (1)", {}); }),
+              "UNIQUE constraint failed: t.x");
+    host.txExecute(id, "INSERT INTO t VALUES (2)", {});
+    host.txFinish(id, Finish::Commit);
+    EXPECT_EQ(host.select("sqlite:a.db", "SELECT count(*) AS n FROM t", {})[0]["n"].toInt(), 2);
+}
+
+TEST(DbHostLocking, AutoCommitWriteFailsWhileATransactionHoldsTheFile) {
+    tarlo::test::TempDir dir;
+    PoolSettings settings;
+    settings.busyTimeout = 200ms;  // the product waits 15 s
+    DbHost host(dir.path(), settings);
+    host.dbOpen("sqlite:a.db");
+    host.execute("sqlite:a.db", "CREATE TABLE t (x)", {});
+    const auto id = host.txBegin("sqlite:a.db");
+    host.txExecute(id, "INSERT INTO t VALUES (1)", {});
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(errorOf([&] { host.execute("sqlite:a.db", "INSERT INTO t VALUES (2)", {}); }),
+              "database is locked");
+    EXPECT_GE(std::chrono::steady_clock::now() - started, 150ms);
+    // Readers are not blocked by the open transaction (WAL).
+    EXPECT_EQ(host.select("sqlite:a.db", "SELECT count(*) AS n FROM t", {})[0]["n"].toInt(), 0);
+    host.txFinish(id, Finish::Commit);
+    host.execute("sqlite:a.db", "INSERT INTO t VALUES (2)", {});
+}
+
+TEST(DbHostPool, WaitsForAFreeConnectionThenGivesUp) {
+    tarlo::test::TempDir dir;
+    PoolSettings settings;
+    settings.maxConnections = 1;
+    settings.acquireTimeout = 100ms;
+    DbHost host(dir.path(), settings);
+    host.dbOpen("sqlite:a.db");
+    const auto id = host.txBegin("sqlite:a.db");
+    EXPECT_EQ(errorOf([&] { host.select("sqlite:a.db", "SELECT 1", {}); }),
+              "pool timed out while waiting for an open connection");
+    host.txFinish(id, Finish::Rollback);
+    EXPECT_EQ(host.select("sqlite:a.db", "SELECT 1 AS one", {})[0]["one"].toInt(), 1);
+}
+
+TEST(DbHostPool, ClosedDatabaseIsNoLongerLoaded) {
+    tarlo::test::TempDir dir;
+    DbHost host(dir.path());
+    host.dbOpen("sqlite:a.db");
+    EXPECT_TRUE(host.dbIsOpen("sqlite:a.db"));
+    host.close("sqlite:a.db");
+    EXPECT_FALSE(host.dbIsOpen("sqlite:a.db"));
+    EXPECT_EQ(errorOf([&] { host.select("sqlite:a.db", "SELECT 1", {}); }),
+              "database not loaded: sqlite:a.db");
+}
+
+TEST(DbHostPool, ConnectionsUseTheBookPragmas) {
+    tarlo::test::TempDir dir;
+    DbHost host(dir.path());
+    host.dbOpen("sqlite:a.db");
+    auto one = [&](const char* sql) { return host.select("sqlite:a.db", sql, {})[0].at(0); };
+    EXPECT_EQ(one("PRAGMA journal_mode").toText(), "wal");
+    EXPECT_EQ(one("PRAGMA synchronous").toInt(), 2);  // FULL
+    EXPECT_EQ(one("PRAGMA foreign_keys").toInt(), 1);
+    EXPECT_EQ(one("PRAGMA busy_timeout").toInt(), 15000);
+}
+
+}  // namespace
+}  // namespace host::db

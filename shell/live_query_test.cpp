@@ -1,0 +1,108 @@
+#include "shell/live_query.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include "host/db/db_host.h"
+#include "tests/support/temp_dir.h"
+
+namespace shell {
+namespace {
+
+using app::db::Rows;
+using app::db::Session;
+
+bool waitFor(const std::function<bool()>& done) {
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < 5000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(1);
+    }
+    return done();
+}
+
+class LiveQueryTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "test";
+        static char* argv[] = {name, nullptr};
+        static QCoreApplication app(argc, argv);
+    }
+    void SetUp() override {
+        book = app::db::Book::open(host, "shop.db");
+        book->script("CREATE TABLE t (x); CREATE TABLE other (y);").get();
+        current.set(book);
+    }
+
+    tarlo::test::TempDir dir;
+    host::db::DbHost host{dir.path()};
+    app::db::CurrentBook current{postToUi};
+    std::shared_ptr<app::db::Book> book;
+};
+
+TEST_F(LiveQueryTest, RerunsOnChangeAndKeepsAnEqualResult) {
+    LiveQuery<Rows> q(current, [](Session& s) { return s.select("SELECT count(*) AS n FROM t"); });
+    int changes = 0;
+    QObject::connect(&q, &LiveQueryBase::dataChanged, [&] { ++changes; });
+    EXPECT_TRUE(q.loading());
+    q.start();
+    ASSERT_TRUE(waitFor([&] { return !q.loading(); }));
+    EXPECT_EQ((*q.data())[0]["n"].toInt(), 0);
+    const auto first = q.data();
+
+    // A write that does not change the answer: same object, no redraw.
+    current.get()->execute("INSERT INTO other VALUES (1)").get();
+    const auto generation = current.generation();
+    ASSERT_TRUE(waitFor([&] { return current.generation() > generation && !q.loading(); }));
+    EXPECT_EQ(q.data(), first);
+    EXPECT_EQ(changes, 1);
+
+    current.get()->execute("INSERT INTO t VALUES (1)").get();
+    ASSERT_TRUE(waitFor([&] { return q.data() != first; }));
+    EXPECT_EQ((*q.data())[0]["n"].toInt(), 1);
+    EXPECT_EQ(changes, 2);
+}
+
+TEST_F(LiveQueryTest, FailureKeepsTheOldDataAndSupersededResultsAreDropped) {
+    int runs = 0;
+    LiveQuery<int> q(current, [&](Session&) { return ++runs; });
+    q.start();
+    ASSERT_TRUE(waitFor([&] { return !q.loading(); }));
+    EXPECT_EQ(*q.data(), 1);
+
+    // Three quick reloads: only the newest result is taken.
+    q.reload();
+    q.reload();
+    q.reload();
+    ASSERT_TRUE(waitFor([&] { return !q.loading(); }));
+    EXPECT_EQ(*q.data(), 4);
+
+    q.setQuery([](Session&) -> int { throw std::runtime_error("no"); });
+    ASSERT_TRUE(waitFor([&] { return !q.loading(); }));
+    EXPECT_EQ(*q.data(), 4);
+    EXPECT_TRUE(q.error());
+}
+
+TEST_F(LiveQueryTest, ResultForAQueryThatIsGoneIsDropped) {
+    std::promise<void> release;
+    auto gate = release.get_future().share();
+    {
+        LiveQuery<int> q(current, [gate](Session&) {
+            gate.wait();
+            return 1;
+        });
+        q.start();
+    }
+    release.set_value();
+    book->select("SELECT 1").get();  // the query's task has finished
+    QCoreApplication::processEvents();  // delivering to the gone query must do nothing
+    SUCCEED();
+}
+
+}  // namespace
+}  // namespace shell
