@@ -62,9 +62,7 @@ Connection::Connection(const std::string& path, std::chrono::milliseconds busyTi
     }
     try {
         sqlite3_busy_timeout(m_db, static_cast<int>(busyTimeout.count()));
-        exec("PRAGMA journal_mode = WAL");
-        exec("PRAGMA synchronous = FULL");
-        exec("PRAGMA foreign_keys = ON");
+        execScript("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON;");
     } catch (...) {
         sqlite3_close_v2(m_db);
         throw;
@@ -78,7 +76,7 @@ Connection::~Connection() {
 
 void Connection::fail() { throw DbError(sqlite3_errmsg(m_db)); }
 
-void Connection::exec(const char* sql) {
+void Connection::execScript(const char* sql) {
     char* err = nullptr;
     if (sqlite3_exec(m_db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
         std::string msg = err ? err : sqlite3_errmsg(m_db);
@@ -88,7 +86,7 @@ void Connection::exec(const char* sql) {
 }
 
 Connection::Cached& Connection::prepare(std::string_view sql) {
-    if (auto it = m_cache.find(std::string(sql)); it != m_cache.end()) return it->second;
+    if (auto it = m_cache.find(sql); it != m_cache.end()) return it->second;
     if (m_cache.size() >= kMaxCachedStatements) {
         for (auto& [text, c] : m_cache) sqlite3_finalize(c.stmt);
         m_cache.clear();
@@ -172,12 +170,12 @@ ExecResult Connection::execute(std::string_view sql, const Params& values) {
     return {static_cast<std::uint64_t>(sqlite3_changes64(m_db)), sqlite3_last_insert_rowid(m_db)};
 }
 
-void Connection::script(std::string_view sql) { exec(std::string(sql).c_str()); }
+void Connection::script(std::string_view sql) { execScript(std::string(sql).c_str()); }
 
 bool Connection::check() {
     if (!sqlite3_get_autocommit(m_db)) return false;
     try {
-        select("SELECT 1", {});
+        exec("SELECT 1");
         return true;
     } catch (const DbError&) {
         return false;

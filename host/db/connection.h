@@ -25,8 +25,8 @@ public:
     app::db::Rows select(std::string_view sql, const app::db::Params& values);
     app::db::ExecResult execute(std::string_view sql, const app::db::Params& values);
     void script(std::string_view sql);
-    // Runs a statement that must succeed or throw (BEGIN, COMMIT, ROLLBACK).
-    void exec(const char* sql);
+    // Runs a statement without values that must succeed or throw (BEGIN, COMMIT, ROLLBACK).
+    void exec(std::string_view sql) { execute(sql, {}); }
 
     // Healthy and outside any transaction: fit to hand out again.
     bool check();
@@ -44,9 +44,14 @@ private:
     Cached& prepare(std::string_view sql);
     void bind(sqlite3_stmt* stmt, const app::db::Params& values);
     [[noreturn]] void fail();
+    void execScript(const char* sql);
 
     sqlite3* m_db = nullptr;
-    std::unordered_map<std::string, Cached> m_cache;
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, Cached, Hash, std::equal_to<>> m_cache;
     Clock::time_point m_createdAt;
     Clock::time_point m_idleSince;
 };

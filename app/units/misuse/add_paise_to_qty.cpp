@@ -1,0 +1,5 @@
+#include "app/units/money.h"
+
+int main() {
+    [[maybe_unused]] auto x = app::Paise{1} + app::MilliQty{1};
+}

@@ -1,0 +1,120 @@
+#include "app/units/parse.h"
+
+#include <cstdint>
+#include <string>
+
+namespace app::units {
+namespace {
+
+constexpr std::string_view kRupeeSign = "\u20B9";
+// Copied figures (bank statements, PDFs, our own formatted output pasted back)
+// carry these between digits as often as a plain space.
+constexpr std::string_view kNoBreakSpace = "\u00A0";
+constexpr std::string_view kNarrowNoBreakSpace = "\u202F";
+
+bool isAsciiSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
+
+// `text` without white space, commas and `alsoDrop`.
+std::string clean(std::string_view text, std::string_view alsoDrop = {}) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        const std::string_view rest = text.substr(i);
+        std::size_t skip = 0;
+        for (std::string_view d : {kNoBreakSpace, kNarrowNoBreakSpace, alsoDrop}) {
+            if (!d.empty() && rest.starts_with(d)) skip = d.size();
+        }
+        if (skip == 0 && rest[0] != ',' && !isAsciiSpace(rest[0])) out.push_back(rest[0]);
+        i += skip == 0 ? 1 : skip;
+    }
+    return out;
+}
+
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+// Reads "-?digits*(.digits*)?" (at least one digit) as a count of
+// 1/10^decimals, exactly. Going through a double would round twice (text to
+// binary, binary to the count): past 15 significant digits that misses by a
+// paisa ("52926588252413.97" became …398), and the 1e-9 allowance would lift
+// a typed "0.0049999999995" to a paisa. Integers keep every digit typed.
+std::optional<std::int64_t> parseScaled(std::string_view s, std::size_t decimals,
+                                        std::int64_t max) {
+    const bool negative = s.starts_with('-');
+    if (negative) s.remove_prefix(1);
+    const std::size_t point = s.find('.');
+    const std::string_view whole = s.substr(0, point);
+    const std::string_view fraction =
+        point == std::string_view::npos ? std::string_view{} : s.substr(point + 1);
+    if (whole.empty() && fraction.empty()) return std::nullopt;
+    for (std::string_view part : {whole, fraction}) {
+        for (char c : part) {
+            if (!isDigit(c)) return std::nullopt;
+        }
+    }
+
+    // Every step is checked against `max`, which leaves room for one more digit
+    // (max × 10 + 9 fits in int64), so the loop itself cannot overflow.
+    std::int64_t count = 0;
+    const auto push = [&](char digit) {
+        count = count * 10 + (digit - '0');
+        return count <= max;
+    };
+    for (char c : whole) {
+        if (!push(c)) return std::nullopt;
+    }
+    for (std::size_t i = 0; i < decimals; ++i) {
+        const char digit = i < fraction.size() ? fraction[i] : '0';
+        if (!push(digit)) return std::nullopt;
+    }
+    // The rest of the fraction is below one count; it is a half or more
+    // exactly when its first digit is 5 or more.
+    if (fraction.size() > decimals && fraction[decimals] >= '5') {
+        ++count;
+        if (count > max) return std::nullopt;
+    }
+    return negative ? -count : count;
+}
+
+bool startsWithNoCase(std::string_view s, std::string_view lowerPrefix) {
+    if (s.size() < lowerPrefix.size()) return false;
+    for (std::size_t i = 0; i < lowerPrefix.size(); ++i) {
+        const char c = s[i] >= 'A' && s[i] <= 'Z' ? static_cast<char>(s[i] - 'A' + 'a') : s[i];
+        if (c != lowerPrefix[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::optional<Paise> parseAmount(std::string_view text) {
+    std::string s = clean(text, kRupeeSign);
+    // "Rs.5" is five rupees, so the longer prefix is taken first.
+    if (startsWithNoCase(s, "rs.")) {
+        s.erase(0, 3);
+    } else if (startsWithNoCase(s, "rs")) {
+        s.erase(0, 2);
+    }
+    const auto count = parseScaled(s, 2, kMaxPaise);
+    if (!count) return std::nullopt;
+    return Paise{*count};
+}
+
+std::optional<MilliQty> parseQuantity(std::string_view text) {
+    const auto count = parseScaled(clean(text), 3, kMaxMilliQty);
+    if (!count) return std::nullopt;
+    return MilliQty{*count};
+}
+
+std::optional<BasisPoints> parseRate(std::string_view text) {
+    std::string s = clean(text);
+    if (s.ends_with('%')) s.pop_back();
+    const auto count = parseScaled(s, 2, kMaxBasisPoints);
+    if (!count) return std::nullopt;
+    return BasisPoints{*count};
+}
+
+}  // namespace app::units

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "app/units/money.h"
+
+namespace app::units {
+
+// An amount as a shopkeeper types or pastes it: "₹1,250.50", "Rs. 40",
+// "-12.", ".5". Every "₹", comma and white space is ignored, then one leading
+// "rs" or "rs." in any case. What remains must be an optional "-", digits, an
+// optional "." and digits, with at least one digit. Digits past the paise are
+// rounded half away from zero. Nothing for anything else, or beyond kMaxPaise.
+std::optional<Paise> parseAmount(std::string_view text);
+
+// A quantity in the item's unit ("1.25", "-3", "1,000"): commas and white space
+// ignored, thousandths kept, further digits rounded half away from zero.
+// Nothing beyond kMaxMilliQty.
+std::optional<MilliQty> parseQuantity(std::string_view text);
+
+// A percentage ("18", "0.25%", "12.5 %"): white space ignored, one trailing
+// "%" allowed, hundredths of a percent kept. Nothing beyond kMaxBasisPoints.
+std::optional<BasisPoints> parseRate(std::string_view text);
+
+}  // namespace app::units

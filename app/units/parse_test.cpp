@@ -1,0 +1,82 @@
+#include "app/units/parse.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace app::units {
+namespace {
+
+TEST(ParseAmount, ReadsTypedAmountsExactly) {
+    struct Case {
+        std::string text;
+        std::optional<std::int64_t> paise;
+    };
+    const Case cases[] = {
+        {"\u20B91,250.50", 125050},
+        {"Rs. 40", 4000},
+        {"RS.5", 500},  // the dot belongs to "Rs.", not to the number
+        {"rs 5", 500},
+        {"-12.", -1200},
+        {".5", 50},
+        {"\u20B9 0", 0},
+        {"-0", 0},
+        {"1 2 3", 12300},
+        {"\u00A012,345\u202F", 1234500},
+        {"1.005", 101},
+        {"-1.005", -101},
+        {"1.00499999", 100},
+        {"1.999", 200},
+        {"0000000000000000000000001", 100},
+        // Read through a double this gains a paisa (…41398).
+        {"52926588252413.97", 5'292'658'825'241'397},
+        {"89999999999999.99", 8'999'999'999'999'999},
+        {"90000000000000", kMaxPaise},
+        {"-90000000000000", -kMaxPaise},
+        {"90000000000000.01", std::nullopt},
+        {"99999999999999999999999999", std::nullopt},
+        {"-99999999999999999999999999.99", std::nullopt},
+        {"", std::nullopt},
+        {"   ", std::nullopt},
+        {"-", std::nullopt},
+        {".", std::nullopt},
+        {"-.", std::nullopt},
+        {"Rs", std::nullopt},
+        {"12.3.4", std::nullopt},
+        {"abc", std::nullopt},
+        {"+5", std::nullopt},
+        {"1e3", std::nullopt},
+        {"5-", std::nullopt},
+        {"--5", std::nullopt},
+        {"-Rs 5", std::nullopt},
+        {"\u20B9\u20B9", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto parsed = parseAmount(c.text);
+        EXPECT_EQ(parsed ? std::optional(parsed->count()) : std::nullopt, c.paise) << c.text;
+    }
+}
+
+TEST(ParseAmount, QuantitiesAndRatesFollowTheSameRules) {
+    EXPECT_EQ(parseQuantity("1.25"), MilliQty{1250});
+    EXPECT_EQ(parseQuantity("1,000"), MilliQty{1'000'000});
+    EXPECT_EQ(parseQuantity("-3"), MilliQty{-3000});
+    EXPECT_EQ(parseQuantity("0.0005"), MilliQty{1});
+    EXPECT_EQ(parseQuantity("0.0004"), MilliQty{0});
+    EXPECT_EQ(parseQuantity("2 kg"), std::nullopt);
+    EXPECT_EQ(parseQuantity("\u20B92"), std::nullopt);
+    EXPECT_EQ(parseQuantity("9000000000000.001"), std::nullopt);
+
+    EXPECT_EQ(parseRate("18"), BasisPoints{1800});
+    EXPECT_EQ(parseRate("0.25%"), BasisPoints{25});
+    EXPECT_EQ(parseRate(" 12.5 % "), BasisPoints{1250});
+    EXPECT_EQ(parseRate("0.125"), BasisPoints{13});
+    EXPECT_EQ(parseRate("100000"), BasisPoints{kMaxBasisPoints});
+    EXPECT_EQ(parseRate("100000.01"), std::nullopt);
+    EXPECT_EQ(parseRate("%"), std::nullopt);
+    EXPECT_EQ(parseRate("18%%"), std::nullopt);
+    EXPECT_EQ(parseRate("%18"), std::nullopt);
+}
+
+}  // namespace
+}  // namespace app::units
