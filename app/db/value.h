@@ -81,10 +81,14 @@ using Params = std::vector<Value>;
 
 class Rows;
 
-// A view of one result row; cells are found by column name.
+// One result row; cells are found by column name. Taken from a named Rows it
+// is a view; taken from a temporary it keeps the rows alive itself, so
+// `auto r = book.select(...)[0];` is safe.
 class Row {
 public:
     Row(const Rows& rows, std::size_t index) : m_rows(&rows), m_index(index) {}
+    Row(std::shared_ptr<const Rows> owner, std::size_t index)
+        : m_rows(owner.get()), m_index(index), m_owner(std::move(owner)) {}
     const Value& operator[](std::string_view column) const;
     const Value& at(std::size_t column) const;
     std::size_t size() const;
@@ -92,6 +96,7 @@ public:
 private:
     const Rows* m_rows;
     std::size_t m_index;
+    std::shared_ptr<const Rows> m_owner;
 };
 
 // A result set: one shared list of column names and the cells row by row.
@@ -106,8 +111,10 @@ public:
     std::size_t columnCount() const { return m_columns->size(); }
     std::size_t size() const { return m_columns->empty() ? 0 : m_cells.size() / m_columns->size(); }
     bool empty() const { return size() == 0; }
-    Row operator[](std::size_t i) const { return Row(*this, i); }
-    Row front() const { return Row(*this, 0); }
+    Row operator[](std::size_t i) const& { return Row(*this, i); }
+    Row operator[](std::size_t i) && { return Row(std::make_shared<const Rows>(std::move(*this)), i); }
+    Row front() const& { return Row(*this, 0); }
+    Row front() && { return std::move(*this)[0]; }
     std::size_t columnIndex(std::string_view name) const;  // throws for an unknown column
 
     // Appends one row; the caller gives exactly columnCount() cells.

@@ -1,0 +1,138 @@
+#include "app/books/lifecycle.h"
+
+#include <chrono>
+
+#include "app/company/financial_year.h"
+#include "app/db/book_files.h"
+
+namespace app::books {
+
+Lifecycle::Lifecycle(db::Commands& cmds, db::CurrentBook& current, const Clock& clock)
+    : m_cmds(cmds), m_current(current), m_clock(clock) {}
+
+Lifecycle::~Lifecycle() {
+    if (m_app) m_app->close().wait();
+}
+
+void Lifecycle::refreshCompanies() {
+    m_companies = m_app->run([](db::Session& s) { return listCompanies(s); }).get();
+}
+
+void Lifecycle::boot() {
+    m_phase = Phase::Boot;
+    try {
+        m_app = openAppBook(m_cmds, m_clock);
+        refreshCompanies();
+    } catch (...) {
+        m_error = std::current_exception();
+        m_phase = Phase::Failed;
+        return;
+    }
+    if (m_companies.size() == 1) {
+        try {
+            openCompany(m_companies.front());
+            return;
+        } catch (...) {
+            m_error = std::current_exception();
+        }
+    }
+    m_phase = Phase::Pick;
+}
+
+void Lifecycle::makeCurrent(std::shared_ptr<db::Book> book, OpenCompany company) {
+    m_current.set(std::move(book));  // closes the previous book
+    m_company = std::move(company);
+    m_user.reset();
+    m_locked = false;
+    m_phase = Phase::Pin;
+}
+
+void Lifecycle::openCompany(const CompanyRow& row) {
+    auto book = openCompanyBook(m_cmds, row.file, m_clock);
+    m_app->run([&](db::Session& s) { stampOpened(s, row.id, m_clock); }).get();
+    makeCurrent(std::move(book), OpenCompany{row.id, row.name, row.file, false});
+    refreshCompanies();
+}
+
+void Lifecycle::openPractice(Reset reset) {
+    if (reset == Reset::Yes) {
+        if (m_current.isOpen() && m_current.get()->file() == kPracticeFile) {
+            // The practice book must really be closed before its files go; if
+            // it cannot be, stop here rather than delete files under an open book.
+            m_current.get()->close().get();
+            m_current.set(nullptr);
+        }
+        db::deleteBookFiles(m_cmds, kPracticeFile);
+    }
+    auto book = openCompanyBook(m_cmds, kPracticeFile, m_clock);
+    book->run([this](db::Session& s) {
+            if (s.select("SELECT 1 FROM company").empty()) seedPracticeShop(s, m_clock);
+        })
+        .get();
+    const auto name = book->select("SELECT name FROM company WHERE id = 1").get()[0]["name"].toText();
+    makeCurrent(std::move(book), OpenCompany{std::nullopt, name, kPracticeFile, true});
+}
+
+void Lifecycle::startSetup() { m_phase = Phase::Setup; }
+
+void Lifecycle::cancelSetup() { m_phase = Phase::Pick; }
+
+void Lifecycle::finishSetup(const company::CompanyDetails& details, const ApplySetup& apply) {
+    if (!m_app) throw std::runtime_error("app book is not open");
+    const CompanyRow row = setUpCompany(m_cmds, *m_app, details, apply, m_clock);
+    refreshCompanies();
+    openCompany(row);
+}
+
+bool Lifecycle::enterPin(std::string_view pin) {
+    if (!m_current.isOpen() || (m_phase != Phase::Pin && !m_locked)) return false;
+    auto user = m_current.get()
+                    ->run([&](db::Session& s) -> std::optional<users::User> {
+                        auto u = users::findUserByPin(s, pin);
+                        if (u) users::stampLogin(s, u->id, m_clock);
+                        return u;
+                    })
+                    .get();
+    if (!user) return false;
+    m_user = std::move(user);
+    m_locked = false;
+    m_phase = Phase::Ready;
+    return true;
+}
+
+void Lifecycle::lock() {
+    if (m_phase == Phase::Ready) m_locked = true;
+}
+
+void Lifecycle::leave() {
+    m_user.reset();
+    m_locked = false;
+    m_phase = Phase::Pick;
+}
+
+void seedPracticeShop(db::Session& book, const Clock& clock) {
+    using namespace std::chrono;
+    company::CompanyDetails d;
+    d.name = "Annapurna Kirana Stores";
+    d.nameLocal = "अन्नपूर्णा किराना स्टोर्स";
+    d.gstin = "27AAPFA1234C1ZV";
+    d.stateCode = "27";
+    d.address = "Shop 4, Station Road";
+    d.city = "Nashik";
+    d.district = "Nashik";
+    d.pincode = "422001";
+    d.phone = "9800000000";
+    d.shopType = "kirana";
+    d.practice = company::Practice::Yes;
+    d.ownerName = "Owner";
+    d.ownerPin = kPracticeOwnerPin;
+    // Three months of history need the books to begin at the year holding their first day.
+    d.booksBegin = company::yearOf(localDate(clock.now() - days(84))).start;
+    book.transaction([&](db::Tx& tx) {
+        company::createCompany(tx, d, clock);
+        users::createUser(tx, "Staff", users::Role::Staff, kPracticeStaffPin,
+                          users::DetailedView::No, clock);
+    });
+}
+
+}  // namespace app::books

@@ -1,0 +1,71 @@
+#include "app/books/lifecycle.h"
+
+#include <gtest/gtest.h>
+
+#include "host/db/db_host.h"
+#include "tests/support/company_book.h"
+
+namespace app::books {
+namespace {
+
+using namespace std::chrono;
+
+class LifecycleTest : public ::testing::Test {
+protected:
+    tarlo::test::TempDir dir;
+    host::db::DbHost host{dir.path()};
+    FixedClock clock{sys_days{year{2026} / 12 / 14} + hours{6}};
+    db::CurrentBook current{[](std::function<void()> f) { f(); }};
+};
+
+TEST_F(LifecycleTest, NoCompanyGoesToThePickerAndSetupOpensTheNewShop) {
+    {
+        Lifecycle life(host, current, clock);
+        life.boot();
+        EXPECT_EQ(life.phase(), Phase::Pick);
+        life.startSetup();
+        life.finishSetup(tarlo::test::CompanyBook::sampleDetails());
+        EXPECT_EQ(life.phase(), Phase::Pin);
+        EXPECT_EQ(life.company()->name, "Sharma General Store");
+        EXPECT_FALSE(life.enterPin("9999"));
+        EXPECT_EQ(life.phase(), Phase::Pin);
+        EXPECT_TRUE(life.enterPin("1234"));
+        EXPECT_EQ(life.phase(), Phase::Ready);
+        EXPECT_EQ(life.user()->name, "Sunil");
+        ASSERT_EQ(life.companies().size(), 1u);
+        EXPECT_TRUE(life.companies()[0].lastOpenedAt.has_value());
+        current.set(nullptr);
+    }
+    // With exactly one company the next start goes straight to its PIN.
+    Lifecycle again(host, current, clock);
+    again.boot();
+    EXPECT_EQ(again.phase(), Phase::Pin);
+    current.set(nullptr);
+}
+
+TEST_F(LifecycleTest, PracticeShopOpensWithItsPinsAndStartsFresh) {
+    Lifecycle life(host, current, clock);
+    life.boot();
+    life.openPractice(Reset::No);
+    EXPECT_TRUE(life.company()->practice);
+    EXPECT_EQ(current.get()->file(), "practice.db");
+    const auto begins = current.get()->select("SELECT books_begin, is_practice FROM company").get()[0];
+    EXPECT_EQ(begins["books_begin"].toText(), "2026-04-01");  // 84 days back is still 2026-27
+    EXPECT_EQ(begins["is_practice"].toInt(), 1);
+    EXPECT_TRUE(life.enterPin(kPracticeStaffPin));
+    EXPECT_EQ(life.user()->role, users::Role::Staff);
+    current.get()->execute("UPDATE company SET name = 'Changed'").get();
+
+    life.openPractice(Reset::Yes);
+    EXPECT_EQ(life.company()->name, "Annapurna Kirana Stores");
+    EXPECT_EQ(life.phase(), Phase::Pin);
+    EXPECT_TRUE(life.enterPin(kPracticeOwnerPin));
+    life.leave();
+    EXPECT_EQ(life.phase(), Phase::Pick);
+    EXPECT_FALSE(life.user());
+    EXPECT_TRUE(life.companies().empty());  // the practice book is never listed
+    current.set(nullptr);
+}
+
+}  // namespace
+}  // namespace app::books
