@@ -25,8 +25,6 @@ FinancialYear fromRow(const db::Row& row) {
     return fy;
 }
 
-constexpr const char* kYearColumns = "SELECT id, start_date, is_current, is_locked FROM financial_years ";
-
 const VoucherTypeInfo kVoucherTypes[] = {
     {"quotation", "QT-"},  {"proforma", "PI-"},    {"sales_order", "SO-"},
     {"delivery_challan", "DC-"}, {"sale", ""},     {"credit_note", "CN-"},
@@ -69,15 +67,22 @@ YearRecord yearOf(std::string_view date) {
 }
 
 FinancialYear currentYear(db::Conn& book) {
-    const auto rows = book.select(std::string(kYearColumns) +
-                                  "ORDER BY is_current DESC, start_date DESC LIMIT 1");
+    const auto rows = book.select(R"(
+        SELECT id, start_date, is_current, is_locked
+        FROM financial_years
+        ORDER BY is_current DESC, start_date DESC
+        LIMIT 1)");
     if (rows.empty()) throw std::runtime_error("no financial year");
     return fromRow(rows[0]);
 }
 
 std::optional<FinancialYear> findYear(db::Conn& book, std::string_view date) {
     const YearRecord y = yearOf(date);
-    const auto rows = book.select(std::string(kYearColumns) + "WHERE label = ?", {y.label});
+    const auto rows = book.select(R"(
+        SELECT id, start_date, is_current, is_locked
+        FROM financial_years
+        WHERE label = ?)",
+                                  {y.label});
     if (rows.empty()) return std::nullopt;
     return fromRow(rows[0]);
 }

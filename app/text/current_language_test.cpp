@@ -1,0 +1,67 @@
+#include "app/text/current_language.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <vector>
+
+namespace app::text {
+namespace {
+
+class MemoryPreferences final : public Preferences {
+public:
+    std::optional<std::string> get(std::string_view key) const override {
+        const auto it = values.find(std::string(key));
+        if (it == values.end()) return std::nullopt;
+        return it->second;
+    }
+    void set(std::string_view key, const std::string& value) override { values[std::string(key)] = value; }
+    std::map<std::string, std::string> values;
+};
+
+TEST(CurrentLanguage, StoredLanguageMustBeOneOfTheTwelveCodes) {
+    struct Case {
+        std::optional<std::string> stored;
+        Language expected;
+    };
+    const Case cases[] = {
+        {std::nullopt, Language::En}, {"xx", Language::En},  {"", Language::En},
+        {"TA", Language::En},         {"ta", Language::Ta},  {"hinglish", Language::Hinglish},
+        {"or", Language::Or},
+    };
+    for (const auto& c : cases) {
+        MemoryPreferences prefs;
+        if (c.stored) prefs.values["tarlo.lang"] = *c.stored;
+        EXPECT_EQ(storedLanguage(prefs), c.expected) << c.stored.value_or("(none)");
+    }
+}
+
+TEST(CurrentLanguage, ChangeLoadsTextsThenStoresAndTellsListeners) {
+    MemoryPreferences prefs;
+    prefs.values["tarlo.lang"] = "xx";
+    const Texts texts;
+    CurrentLanguage current(prefs, texts);
+    EXPECT_EQ(current.get(), Language::En);
+
+    std::vector<Language> told;
+    bool loadedWhenTold = false;
+    const auto stop = current.listen([&](Language l) {
+        told.push_back(l);
+        loadedWhenTold = texts.isLoaded(l);
+    });
+    current.set(Language::Ta);
+    current.set(Language::Ta);
+    EXPECT_EQ(told, std::vector<Language>{Language::Ta});
+    EXPECT_TRUE(loadedWhenTold);
+    EXPECT_EQ(prefs.values["tarlo.lang"], "ta");
+    EXPECT_EQ(current.documentTag(), "ta");
+    EXPECT_EQ(CurrentLanguage(prefs, texts).get(), Language::Ta) << "read back at the next start";
+
+    stop();
+    current.set(Language::Hinglish);
+    EXPECT_EQ(told.size(), 1u);
+    EXPECT_EQ(current.documentTag(), "hi-Latn");
+}
+
+}  // namespace
+}  // namespace app::text
