@@ -48,6 +48,16 @@ db::Value orNull(const std::string& s) { return s.empty() ? db::Value() : db::Va
 
 }  // namespace
 
+LocalName localNames(const text::Texts& texts, text::Language language) {
+    if (language == text::Language::En || language == text::Language::Hinglish)
+        language = text::Language::Hi;
+    return [&texts, language](std::string_view key) {
+        // Only the language's own text: an English fallback is no local name.
+        return texts.hasText(language, "names", key) ? texts.text(language, "names", key)
+                                                     : std::string();
+    };
+}
+
 std::vector<std::string_view> initialSwitches(std::string_view shopType) {
     const auto base = baseSwitches();
     std::vector<std::string_view> on(base.begin(), base.end());

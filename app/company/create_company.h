@@ -5,6 +5,7 @@
 #include "app/company/chart.h"
 #include "app/core/clock.h"
 #include "app/db/book.h"
+#include "app/text/texts.h"
 
 namespace app::company {
 
@@ -35,6 +36,11 @@ struct CompanyDetails {
 // series, the feature switches of its type, role rights, `setup.done` and the
 // owner.
 void createCompany(db::Tx& tx, const CompanyDetails& details, const Clock& clock);
+
+// Local names of the default accounts from the `names` texts of the shop's
+// language; English and Hinglish shops get the Hindi names, which are in the
+// local script. `texts` must outlive the result.
+LocalName localNames(const text::Texts& texts, text::Language language);
 
 // The keys of the switches a new book of this shop type starts with.
 std::vector<std::string_view> initialSwitches(std::string_view shopType);

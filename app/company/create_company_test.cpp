@@ -147,6 +147,28 @@ TEST(NewCompanySwitches, BaseSetPlusTheShopTypeGroup) {
     }
 }
 
+TEST(NewCompanyNames, LocalNamesComeFromTheShopsLanguage) {
+    const text::Texts texts;
+    struct Case {
+        text::Language language;
+        const char* cash;
+    };
+    const Case cases[] = {{text::Language::Ta, "ta"}, {text::Language::Hinglish, "hi"}};
+    for (const auto& c : cases) {
+        CompanyBook book;
+        auto d = CompanyBook::sampleDetails();
+        d.localName = localNames(texts, c.language);
+        book.create(d);
+        const auto language = *text::languageFromCode(c.cash);
+        EXPECT_EQ(book.select("SELECT name_local FROM ledgers WHERE code = 'cash'")[0]["name_local"].toText(),
+                  texts.text(language, "names", "l_cash"));
+        EXPECT_EQ(book.select("SELECT name_hi FROM ledger_groups WHERE code = 'capital'")[0]["name_hi"].toText(),
+                  texts.text(language, "names", "g_capital"));
+        EXPECT_EQ(book.select("SELECT name_local FROM godowns")[0]["name_local"].toText(),
+                  texts.text(language, "names", "godown_shop"));
+    }
+}
+
 TEST(NewCompanyFailure, LeavesTheBookEmpty) {
     CompanyBook book;
     auto d = CompanyBook::sampleDetails();

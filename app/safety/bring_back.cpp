@@ -1,0 +1,60 @@
+#include "app/safety/bring_back.h"
+
+#include "app/company/financial_year.h"
+#include "app/safety/activity_log.h"
+#include "app/safety/trash.h"
+#include "app/users/users.h"
+
+namespace app::safety {
+
+std::optional<std::string> bringBack(db::Tx& tx, std::int64_t trashId, std::int64_t actingUserId,
+                                     std::optional<std::string_view> ownerPin, const Clock& clock) {
+    users::requirePermission(tx, actingUserId, "records.delete", ownerPin);
+    const auto rows = tx.select("SELECT entity, entity_id, label FROM trash WHERE id = ?", {trashId});
+    if (rows.empty()) return std::nullopt;
+    const std::string label = rows[0]["label"].toText();
+    const std::int64_t id = rows[0]["entity_id"].toInt();
+    const auto entity = trashEntityFromCode(rows[0]["entity"].toText());
+
+    switch (entity.value_or(TrashEntity::Voucher)) {
+        case TrashEntity::Voucher: {
+            const auto v = tx.select("SELECT date FROM vouchers WHERE id = ?", {id});
+            if (!v.empty()) company::checkYearOpen(tx, v[0]["date"].toText());
+            tx.execute("UPDATE vouchers SET deleted_at = NULL WHERE id = ?", {id});
+            break;
+        }
+        case TrashEntity::Item: {
+            // Deleting an item took its opening value out of the opening
+            // balances of `stock` and `capital`; coming back books it again.
+            const auto item = tx.select("SELECT opening_value FROM items WHERE id = ? AND deleted_at IS NOT NULL", {id});
+            tx.execute("UPDATE items SET deleted_at = NULL WHERE id = ?", {id});
+            if (!item.empty()) {
+                const auto value = item[0]["opening_value"].toInt();
+                if (value != 0) {
+                    tx.execute("UPDATE ledgers SET opening_balance = opening_balance + ? WHERE code = 'stock'", {value});
+                    tx.execute("UPDATE ledgers SET opening_balance = opening_balance - ? WHERE code = 'capital'", {value});
+                }
+            }
+            break;
+        }
+        case TrashEntity::Party:
+            // A party without its ledger would drop out of the khata and the books.
+            tx.execute("UPDATE parties SET deleted_at = NULL WHERE id = ?", {id});
+            tx.execute(R"(
+                UPDATE ledgers
+                SET deleted_at = NULL
+                WHERE id = (SELECT ledger_id FROM parties WHERE id = ?))",
+                       {id});
+            break;
+        case TrashEntity::Ledger:
+            tx.execute("UPDATE ledgers SET deleted_at = NULL WHERE id = ?", {id});
+            break;
+    }
+    tx.execute("DELETE FROM trash WHERE id = ?", {trashId});
+    logActivity(tx,
+                {actingUserId, "trash.restore", rows[0]["entity"].toText(), id, label, std::nullopt},
+                clock);
+    return label;
+}
+
+}  // namespace app::safety

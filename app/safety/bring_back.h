@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+#include "app/core/clock.h"
+#include "app/db/book.h"
+
+namespace app::safety {
+
+// Brings a trashed record back, with a `trash.restore` log line, inside the
+// caller's transaction. Needs `records.delete` (or an owner's PIN); a voucher
+// dated in a closed year stays in the trash; a party comes back together with
+// its ledger. An entry whose record is gone is only removed. Gives the entry's
+// label, or nothing for an unknown id.
+std::optional<std::string> bringBack(db::Tx& tx, std::int64_t trashId, std::int64_t actingUserId,
+                                     std::optional<std::string_view> ownerPin, const Clock& clock);
+
+}  // namespace app::safety

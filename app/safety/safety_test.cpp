@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include "app/safety/bring_back.h"
+#include "app/safety/data_check.h"
+#include "app/safety/trash.h"
+#include "app/safety/undo_notice.h"
+#include "app/users/users.h"
+#include "tests/support/company_book.h"
+
+namespace app::safety {
+namespace {
+
+using namespace std::chrono;
+
+class SafetyTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        book.create();
+        book.exec(R"(INSERT INTO ledgers (id, name, group_id, created_at)
+                     VALUES (100, 'Ravi', (SELECT id FROM ledger_groups WHERE code = 'sundry_debtors'), 'x'))");
+        book.exec(R"(INSERT INTO parties (id, ledger_id, kind, name, created_at, updated_at)
+                     VALUES (7, 100, 'customer', 'Ravi', 'x', 'x'))");
+        staff = book.tx([&](db::Tx& tx) {
+            return users::createUser(tx, "Meena", users::Role::Staff, "5555", users::DetailedView::No, book.clock);
+        });
+    }
+    std::int64_t trashParty() {
+        return book.tx([&](db::Tx& tx) {
+            const auto id = moveToTrash(tx, TrashEntity::Party, 7, "Ravi", owner, book.clock);
+            tx.execute("UPDATE ledgers SET deleted_at = 'x' WHERE id = 100");
+            return id;
+        });
+    }
+    std::string refusal(std::int64_t trashId, std::int64_t user, std::optional<std::string_view> pin) {
+        try {
+            book.tx([&](db::Tx& tx) { bringBack(tx, trashId, user, pin, book.clock); });
+        } catch (const AppError& e) {
+            return e.key();
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return "";
+    }
+
+    tarlo::test::CompanyBook book;
+    std::int64_t owner = 1;
+    std::int64_t staff = 0;
+};
+
+TEST_F(SafetyTest, TrashKeepsTheRecordAndPurgesTheEntryAfter30Days) {
+    trashParty();
+    EXPECT_EQ(book.count("SELECT count(*) FROM trash"), 1);
+    book.clock.advance(duration_cast<milliseconds>(days(30) - minutes(1)));
+    book.session([&](db::Session& s) { purgeTrash(s, book.clock); });
+    EXPECT_EQ(book.count("SELECT count(*) FROM trash"), 1);
+    book.clock.advance(minutes(2));
+    book.session([&](db::Session& s) { purgeTrash(s, book.clock); });
+    EXPECT_EQ(book.count("SELECT count(*) FROM trash"), 0);
+    EXPECT_EQ(book.count("SELECT count(*) FROM parties WHERE deleted_at IS NOT NULL"), 1);
+}
+
+TEST_F(SafetyTest, BringBackNeedsTheRightAndRestoresThePartyWithItsLedger) {
+    const auto entry = trashParty();
+    EXPECT_EQ(refusal(entry, staff, std::nullopt), "notAllowed");
+    EXPECT_EQ(refusal(entry, staff, "5555"), "notAllowed");  // a staff PIN is no owner PIN
+    EXPECT_EQ(book.count("SELECT count(*) FROM trash"), 1);
+    EXPECT_EQ(refusal(entry, staff, "1234"), "");  // the owner typed the PIN
+    EXPECT_EQ(book.count("SELECT count(*) FROM parties WHERE deleted_at IS NULL"), 1);
+    EXPECT_EQ(book.count("SELECT count(*) FROM ledgers WHERE id = 100 AND deleted_at IS NULL"), 1);
+    EXPECT_EQ(book.count("SELECT count(*) FROM trash"), 0);
+    EXPECT_EQ(book.count("SELECT count(*) FROM activity_log WHERE action = 'trash.restore' AND summary = 'Ravi'"), 1);
+}
+
+TEST_F(SafetyTest, AVoucherOfAClosedYearStaysInTheTrash) {
+    book.exec(R"(INSERT INTO vouchers (id, type, fy_id, number, seq, date, created_at, updated_at)
+                 VALUES (1, 'sale', 1, '1', 1, '2026-06-01', 'x', 'x'))");
+    const auto entry = book.tx([&](db::Tx& tx) {
+        return moveToTrash(tx, TrashEntity::Voucher, 1, "Bill 1", owner, book.clock);
+    });
+    book.exec("UPDATE financial_years SET is_locked = 1");
+    EXPECT_EQ(refusal(entry, owner, std::nullopt), "financial year is locked: 2026-27");
+    EXPECT_EQ(book.count("SELECT count(*) FROM trash"), 1);
+}
+
+TEST_F(SafetyTest, DataCheckNamesUnbalancedBillsBeforeTheBooksTotal) {
+    book.session([&](db::Session& s) {
+        EXPECT_TRUE(runDataCheck(s, owner, book.clock).problems.empty());
+    });
+    book.exec(R"(INSERT INTO vouchers (id, type, fy_id, number, seq, date, total, created_at, updated_at)
+                 VALUES (1, 'sale', 1, '17', 17, '2026-06-01', 500, 'x', 'x'),
+                        (2, 'sale', 1, '18', 18, '2026-06-02', 900, 'x', 'x'))");
+    book.exec(R"(INSERT INTO ledger_entries (voucher_id, ledger_id, amount, date, fy_id)
+                 VALUES (1, 1, 500, '2026-06-01', 1), (1, 5, -499, '2026-06-01', 1))");
+    book.exec(R"(INSERT INTO items (id, name, unit_id, opening_stock, created_at, updated_at)
+                 VALUES (3, 'Sugar', 2, 1000, 'x', 'x'))");
+    book.exec(R"(INSERT INTO stock_movements (item_id, date, qty, kind) VALUES (3, '2026-06-01', -1500, 'sale'))");
+    const auto result = book.session([&](db::Session& s) { return runDataCheck(s, owner, book.clock); });
+    std::vector<std::string> keys;
+    for (const auto& p : result.problems) keys.push_back(p.key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"billUnbalanced", "billNoEntries", "negativeStock"}));
+    EXPECT_EQ(result.problems[0].args.at("examples"), TextArg(std::string("17")));
+    EXPECT_EQ(result.problems[1].args.at("id"), TextArg(std::int64_t{2}));
+    EXPECT_EQ(book.select("SELECT summary FROM activity_log WHERE action = 'data.check' ORDER BY id DESC")[0]["summary"].toText(),
+              "3 problems");
+
+    DataChecks damaged;
+    damaged.integrity = {"row 3 missing from index x", "page 9 never used"};
+    damaged.booksTotal = -250;
+    const auto problems = checkProblems(damaged);
+    ASSERT_EQ(problems.size(), 2u);
+    EXPECT_EQ(problems[0].args.at("examples"), TextArg(std::string("row 3 missing from index x; page 9 never used")));
+    EXPECT_EQ(problems[1], (Problem{"booksOff", {{"amount", std::int64_t{250}}}}));
+}
+
+TEST(UndoNotice, OneAtATimeForTenSeconds) {
+    FixedClock clock(sys_days{year{2026} / 1 / 1});
+    UndoNotices notices(clock);
+    int first = 0, second = 0;
+    notices.show("Bill 1 saved", {}, [&] { ++first; });
+    clock.advance(seconds(5));
+    notices.show("Bill 2 saved", {}, [&] { ++second; });
+    clock.advance(seconds(9));
+    EXPECT_EQ(notices.undo(), UndoState::Undone);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(second, 1);
+    EXPECT_EQ(notices.undo(), std::nullopt);  // already undone
+
+    notices.show("Bill 3 saved", {}, [] { throw std::runtime_error("database is locked"); });
+    EXPECT_EQ(notices.undo(), UndoState::Failed);
+    EXPECT_EQ(errorText(notices.current()->failure).key, "busy");
+
+    notices.show("Bill 4 saved", {}, [] {});
+    clock.advance(seconds(10));
+    EXPECT_EQ(notices.current(), nullptr);
+    EXPECT_EQ(notices.undo(), std::nullopt);
+}
+
+TEST(PinThrottle, FiveFreeMissesThenDoublingWaits) {
+    tarlo::test::CompanyBook book;
+    book.create();
+    users::PinThrottle throttle(book.clock);
+    book.session([&](db::Session& s) {
+        for (int i = 0; i < 4; ++i) EXPECT_FALSE(users::signIn(s, throttle, "0000", book.clock));
+        EXPECT_EQ(throttle.waitSeconds(), 0);
+        EXPECT_FALSE(users::signIn(s, throttle, "0000", book.clock));
+        EXPECT_EQ(throttle.waitSeconds(), 30);
+        try {
+            users::signIn(s, throttle, "1234", book.clock);  // even the right PIN waits
+            FAIL();
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.key(), "pinWait");
+            EXPECT_EQ(e.args().at("count"), TextArg(std::int64_t{30}));
+        }
+        book.clock.advance(seconds(30));
+        EXPECT_FALSE(users::signIn(s, throttle, "0000", book.clock));
+        EXPECT_EQ(throttle.waitSeconds(), 60);
+        book.clock.advance(seconds(60));
+        EXPECT_TRUE(users::signIn(s, throttle, "1234", book.clock));
+        EXPECT_EQ(throttle.waitSeconds(), 0);
+    });
+}
+
+TEST(UserGuards, NeverTurnOffYourselfOrTheLastOwner) {
+    tarlo::test::CompanyBook book;
+    book.create();
+    const auto key = [&](auto f) -> std::string {
+        try {
+            book.tx(f);
+        } catch (const AppError& e) {
+            return e.key();
+        }
+        return "";
+    };
+    const auto staff = book.tx([&](db::Tx& tx) {
+        return users::createUser(tx, "Meena", users::Role::Staff, "5555", users::DetailedView::No, book.clock);
+    });
+    EXPECT_EQ(key([&](db::Tx& tx) { users::setActive(tx, 1, 1, false); }), "cannotTurnOffYourself");
+    EXPECT_EQ(key([&](db::Tx& tx) { users::setActive(tx, staff, 1, false); }), "lastOwner");
+    EXPECT_EQ(key([&](db::Tx& tx) { users::setRole(tx, 1, users::Role::Staff); }), "lastOwner");
+    EXPECT_EQ(key([&](db::Tx& tx) { users::setRole(tx, staff, users::Role::Owner); }), "");
+    EXPECT_EQ(key([&](db::Tx& tx) { users::setRole(tx, 1, users::Role::Staff); }), "");
+    EXPECT_EQ(key([&](db::Tx& tx) { users::changePin(tx, staff, "1234", book.clock); }), "pinTaken");
+    EXPECT_EQ(key([&](db::Tx& tx) { users::changePin(tx, staff, "5555", book.clock); }), "");  // own PIN again
+}
+
+}  // namespace
+}  // namespace app::safety
