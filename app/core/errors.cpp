@@ -25,6 +25,9 @@ std::string keyForProblem(const std::string& problem) {
     if (problem == "same-ledger") return "sameLedger";
     if (problem == "walkin-unpaid") return "walkinUnpaid";
     if (problem == "overpaid-walkin") return "overpaid";
+    if (problem.starts_with("negative-")) return "negativeValue";
+    if (problem == "date-in-other-year") return "dateInOtherYear";
+    if (problem == "version-mismatch" || problem == "nothing-to-restore") return "changedMeanwhile";
     return "generic";
 }
 

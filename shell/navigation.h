@@ -1,0 +1,97 @@
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace shell {
+
+enum class Area { Home, Sale, Purchase, Money, Stock, Parties, Reports, Settings };
+std::string_view areaCode(Area area);
+
+struct NavEntry {
+    std::string route;
+    nlohmann::json params = nlohmann::json::object();
+    // Parameters compare by their serialised form.
+    bool operator==(const NavEntry& o) const { return route == o.route && params.dump() == o.params.dump(); }
+};
+
+enum class DetailedOnly { No, Yes };
+enum class InPalette { No, Yes };
+enum class FullScreen { No, Yes };
+
+class ScreenContext;
+
+struct ScreenInfo {
+    std::string id;
+    Area area = Area::Home;
+    std::string titleKey;  // in the `shell` texts
+    std::string permission;
+    DetailedOnly detailedOnly = DetailedOnly::No;
+    InPalette inPalette = InPalette::No;
+    FullScreen fullScreen = FullScreen::No;
+    std::vector<std::string> keywords;
+    // Builds the screen for an entry. Empty: the screen is known (so it can be
+    // refused or allowed by rights) but not built in this program yet.
+    std::function<QWidget*(ScreenContext&, const NavEntry&)> create;
+};
+
+// Every screen the program knows, joined from the areas' route modules.
+class ScreenRegistry {
+public:
+    void add(ScreenInfo info);
+    const ScreenInfo* find(const std::string& id) const;
+    const std::map<std::string, ScreenInfo>& all() const { return m_screens; }
+
+private:
+    std::map<std::string, ScreenInfo> m_screens;
+};
+
+// The navigation stack. Guards may answer later (a confirmation): only the
+// newest navigation waits; a newer one replaces it, so two never overlap.
+class Navigator {
+public:
+    static constexpr std::size_t kMaxEntries = 50;
+    using Answer = std::function<void(bool allow)>;
+    using Guard = std::function<void(const NavEntry& target, Answer answer)>;
+    using Listener = std::function<void()>;
+
+    Navigator();
+
+    void go(NavEntry entry);
+    void replace(NavEntry entry);
+    void goFromRail(Area area);
+    bool back();
+    void reset();
+
+    const NavEntry& current() const { return m_stack.back(); }
+    bool canGoBack() const { return m_stack.size() > 1; }
+    std::size_t depth() const { return m_stack.size(); }
+
+    // Returns a function that removes the guard (or listener).
+    std::function<void()> addGuard(Guard guard);
+    std::function<void()> listen(Listener listener);
+
+private:
+    enum class Kind { Push, Replace, Rail };
+    void request(Kind kind, NavEntry target, std::vector<NavEntry> railStack);
+    void apply(Kind kind, NavEntry target, std::vector<NavEntry> railStack);
+    void notify();
+
+    std::vector<NavEntry> m_stack;
+    std::map<std::uint64_t, Guard> m_guards;
+    std::map<std::uint64_t, Listener> m_listeners;
+    std::uint64_t m_nextId = 0;
+    std::uint64_t m_pending = 0;  // the navigation allowed to finish
+};
+
+std::string_view startScreen(Area area);
+
+}  // namespace shell
