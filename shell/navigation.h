@@ -27,7 +27,7 @@ enum class DetailedOnly { No, Yes };
 enum class InPalette { No, Yes };
 enum class FullScreen { No, Yes };
 
-class ScreenContext;
+struct ScreenContext;
 
 struct ScreenInfo {
     std::string id;
@@ -38,9 +38,8 @@ struct ScreenInfo {
     InPalette inPalette = InPalette::No;
     FullScreen fullScreen = FullScreen::No;
     std::vector<std::string> keywords;
-    // Builds the screen for an entry. Empty: the screen is known (so it can be
-    // refused or allowed by rights) but not built in this program yet.
-    std::function<QWidget*(ScreenContext&, const NavEntry&)> create;
+    // Builds the screen for an entry.
+    std::function<QWidget*(const ScreenContext&, const NavEntry&)> create;
 };
 
 // Every screen the program knows, joined from the areas' route modules.

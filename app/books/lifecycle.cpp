@@ -8,7 +8,7 @@
 namespace app::books {
 
 Lifecycle::Lifecycle(db::Commands& cmds, db::CurrentBook& current, const Clock& clock)
-    : m_cmds(cmds), m_current(current), m_clock(clock) {}
+    : m_cmds(cmds), m_current(current), m_clock(clock), m_throttle(clock) {}
 
 Lifecycle::~Lifecycle() {
     if (m_app) m_app->close().wait();
@@ -87,11 +87,7 @@ void Lifecycle::finishSetup(const company::CompanyDetails& details, const ApplyS
 bool Lifecycle::enterPin(std::string_view pin) {
     if (!m_current.isOpen() || (m_phase != Phase::Pin && !m_locked)) return false;
     auto user = m_current.get()
-                    ->run([&](db::Session& s) -> std::optional<users::User> {
-                        auto u = users::findUserByPin(s, pin);
-                        if (u) users::stampLogin(s, u->id, m_clock);
-                        return u;
-                    })
+                    ->run([&](db::Session& s) { return users::signIn(s, m_throttle, pin, m_clock); })
                     .get();
     if (!user) return false;
     m_user = std::move(user);

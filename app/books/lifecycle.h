@@ -43,7 +43,8 @@ public:
     void cancelSetup();
     // Makes the new shop and opens it; on failure the phase stays `setup`.
     void finishSetup(const company::CompanyDetails& details, const ApplySetup& apply = {});
-    // Signs in the active user with this PIN; false when none has it.
+    // Signs in the active user with this PIN; false when none has it. After
+    // five misses in a row it refuses with `pinWait` until the wait is over.
     bool enterPin(std::string_view pin);
     void lock();
     void leave();
@@ -70,6 +71,7 @@ private:
     std::optional<users::User> m_user;
     bool m_locked = false;
     std::exception_ptr m_error;
+    users::PinThrottle m_throttle;
 };
 
 // Fills an empty practice book with the sample shop.

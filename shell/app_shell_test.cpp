@@ -1,0 +1,82 @@
+#include "shell/app_shell.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QTest>
+
+#include "features/home/routes.h"
+#include "host/db/db_host.h"
+#include "tests/support/temp_dir.h"
+
+namespace shell {
+namespace {
+
+class MemoryPreferences final : public app::Preferences {
+public:
+    std::optional<std::string> get(std::string_view key) const override {
+        const auto it = m_values.find(std::string(key));
+        if (it == m_values.end()) return std::nullopt;
+        return it->second;
+    }
+    void set(std::string_view key, const std::string& value) override { m_values[std::string(key)] = value; }
+
+private:
+    std::map<std::string, std::string> m_values;
+};
+
+QWidget* focused() { return QApplication::focusWidget(); }
+
+// Starts the program on an empty app folder and goes, by keys alone, from the
+// company picker into the practice shop, through its PIN, to Home.
+TEST(StartUp, PracticeShopByKeysAlone) {
+    static int argc = 1;
+    static char name[] = "test";
+    static char* argv[] = {name, nullptr};
+    static auto* qapp = new QApplication(argc, argv);  // never destroyed: see the Qt exit order
+    (void)qapp;
+
+    tarlo::test::TempDir dir;
+    host::db::DbHost db(dir.path());
+    const app::SystemClock clock;
+    const app::text::Texts texts;
+    MemoryPreferences preferences;
+    app::text::CurrentLanguage language(preferences, texts);
+    app::db::CurrentBook current(postToUi);
+    app::books::Lifecycle lifecycle(db, current, clock);
+    ScreenRegistry registry;
+    features::home::registerRoutes(registry);
+
+    {
+        AppShell shell({current, clock, language}, lifecycle, registry, preferences);
+        shell.resize(1366, 768);
+        shell.show();
+        QApplication::setActiveWindow(&shell);
+        shell.start();
+        ASSERT_EQ(shell.currentWidget()->objectName(), "picker");
+        ASSERT_NE(focused(), nullptr);
+        // No shops yet: the only card is the practice shop.
+        EXPECT_EQ(focused()->objectName(), "practiceCard");
+        QTest::keyClick(focused(), Qt::Key_Return);
+        ASSERT_EQ(shell.currentWidget()->objectName(), "pinScreen");
+
+        QTest::keyClicks(focused(), "9999");
+        EXPECT_EQ(shell.currentWidget()->objectName(), "pinScreen");  // wrong PIN stays
+        QTest::keyClicks(focused(), app::books::kPracticeOwnerPin);
+        ASSERT_EQ(shell.currentWidget()->objectName(), "frame");
+        auto* home = shell.findChild<QWidget*>("homeScreen");
+        ASSERT_NE(home, nullptr);
+        EXPECT_EQ(shell.findChild<QLabel*>("shopName")->text(), "Annapurna Kirana Stores");
+        EXPECT_EQ(lifecycle.user()->name, "Owner");
+
+        // The shell's Esc at Home has nowhere to go back to; F8 goes nowhere while
+        // the bill screen is not in this program.
+        QTest::keyClick(focused() ? focused() : &shell, Qt::Key_F8);
+        EXPECT_EQ(shell.navigator().current().route, "home");
+    }
+    current.set(nullptr);
+}
+
+}  // namespace
+}  // namespace shell
