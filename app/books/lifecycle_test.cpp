@@ -36,10 +36,14 @@ TEST_F(LifecycleTest, NoCompanyGoesToThePickerAndSetupOpensTheNewShop) {
         EXPECT_TRUE(life.companies()[0].lastOpenedAt.has_value());
         current.set(nullptr);
     }
-    // With exactly one company the next start goes straight to its PIN.
+    // With exactly one company the next start goes straight to its PIN; picking
+    // the same shop again keeps its book usable.
     Lifecycle again(host, current, clock);
     again.boot();
     EXPECT_EQ(again.phase(), Phase::Pin);
+    again.leave();
+    again.openCompany(again.companies().front());
+    EXPECT_TRUE(again.enterPin("1234"));
     current.set(nullptr);
 }
 

@@ -41,7 +41,9 @@ CurrentBook::~CurrentBook() {
 void CurrentBook::set(std::shared_ptr<Book> book) {
     if (m_book && m_book != book) {
         m_book->setChangeHook({});
-        m_book->close();
+        // Closing goes by file: a new connection to the same file (the same
+        // shop opened again) shares its pool, which must stay open.
+        if (!book || book->connectionString() != m_book->connectionString()) m_book->close();
     }
     m_book = std::move(book);
     if (m_book) {

@@ -24,8 +24,8 @@ public:
     explicit CurrentBook(Post post);
     ~CurrentBook();
 
-    // Stores the book (or none) and fires a notice at once. A different
-    // previous book is closed: its queued work finishes first.
+    // Stores the book (or none) and fires a notice at once. A previous book of
+    // another file is closed: its queued work finishes first.
     void set(std::shared_ptr<Book> book);
     // The open book; throws "no company is open" when there is none.
     std::shared_ptr<Book> get() const;
