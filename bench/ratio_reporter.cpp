@@ -16,6 +16,8 @@ void RatioReporter::ReportRuns(const std::vector<Run>& runs) {
                                                                       : 1.0);
         if (auto it = r.counters.find("per_iter"); it != r.counters.end())
             m_items[name] = it->second.value;
+        if (auto it = r.counters.find("p50_us"); it != r.counters.end())
+            m_p50[name] = it->second.value;
     }
 }
 
@@ -29,6 +31,8 @@ void RatioReporter::Finalize() {
         const double items = m_items.count(name) ? m_items[name] : 1.0;
         std::printf("%-40s %9.2fx %11.2f us\n", name.c_str(), ns / f->second,
                     (ns - f->second) / items / 1e3);
+        if (m_p50.count(name) && m_p50.count(floor) && m_p50[floor] > 0)
+            std::printf("%-40s %9.2fx\n", (name + " (p50)").c_str(), m_p50[name] / m_p50[floor]);
     }
     std::fflush(stdout);
 }

@@ -17,6 +17,9 @@ public:
 private:
     std::map<std::string, double> m_nsPerIter;  // by benchmark name, median when repeated
     std::map<std::string, double> m_items;      // statements (or rows) per iteration
+    // A benchmark that times each iteration itself reports "p50_us"; the
+    // ratio of those medians is printed too, since a mean hides a slow tail.
+    std::map<std::string, double> m_p50;
 };
 
 }  // namespace tarlo::bench
