@@ -24,9 +24,9 @@ CREATE TABLE departments (
 -- Extra boxes asked for on bills, items or parties; bill values live with the bill.
 CREATE TABLE custom_fields (
     id             INTEGER PRIMARY KEY,
-    entity         TEXT NOT NULL CHECK (entity IN ('bill', 'item', 'party')),
+    entity         TEXT NOT NULL CHECK (entity = 'bill' OR entity = 'item' OR entity = 'party'),
     label          TEXT NOT NULL,
-    kind           TEXT NOT NULL DEFAULT 'text' CHECK (kind IN ('text', 'number', 'date', 'list')),
+    kind           TEXT NOT NULL DEFAULT 'text' CHECK (kind = 'text' OR kind = 'number' OR kind = 'date' OR kind = 'list'),
     options        TEXT,
     print_on_bill  INTEGER NOT NULL DEFAULT 1,
     from_shop_type INTEGER NOT NULL DEFAULT 0,
@@ -54,7 +54,7 @@ CREATE TABLE staff (
     department_id INTEGER REFERENCES departments(id),
     branch_id     INTEGER REFERENCES branches(id),
     join_date     TEXT,
-    pay_kind      TEXT NOT NULL DEFAULT 'monthly' CHECK (pay_kind IN ('monthly', 'daily')),
+    pay_kind      TEXT NOT NULL DEFAULT 'monthly' CHECK (pay_kind = 'monthly' OR pay_kind = 'daily'),
     pay_rate      INTEGER NOT NULL DEFAULT 0,
     is_active     INTEGER NOT NULL DEFAULT 1,
     notes         TEXT,
@@ -66,7 +66,7 @@ CREATE TABLE staff (
 CREATE TABLE attendance (
     staff_id  INTEGER NOT NULL REFERENCES staff(id),
     date      TEXT NOT NULL,
-    status    TEXT NOT NULL CHECK (status IN ('present', 'absent', 'half', 'leave')),
+    status    TEXT NOT NULL CHECK (status = 'present' OR status = 'absent' OR status = 'half' OR status = 'leave'),
     marked_by INTEGER REFERENCES users(id),
     marked_at TEXT NOT NULL,
     PRIMARY KEY (staff_id, date)
@@ -76,7 +76,7 @@ CREATE TABLE attendance (
 CREATE TABLE staff_advances (
     id          INTEGER PRIMARY KEY,
     staff_id    INTEGER NOT NULL REFERENCES staff(id),
-    kind        TEXT NOT NULL CHECK (kind IN ('advance', 'loan')),
+    kind        TEXT NOT NULL CHECK (kind = 'advance' OR kind = 'loan'),
     date        TEXT NOT NULL,
     amount      INTEGER NOT NULL,
     monthly_cut INTEGER NOT NULL DEFAULT 0,
@@ -112,14 +112,14 @@ CREATE TABLE payslips (
 -- To-dos and service visits that Home shows on the day they are due.
 CREATE TABLE reminders (
     id          INTEGER PRIMARY KEY,
-    kind        TEXT NOT NULL CHECK (kind IN ('todo', 'service')),
+    kind        TEXT NOT NULL CHECK (kind = 'todo' OR kind = 'service'),
     title       TEXT NOT NULL,
     party_id    INTEGER REFERENCES parties(id),
     item_name   TEXT,
     due_date    TEXT NOT NULL,
     repeat_days INTEGER,
     note        TEXT,
-    status      TEXT NOT NULL DEFAULT 'open' CHECK (status IN ('open', 'done')),
+    status      TEXT NOT NULL DEFAULT 'open' CHECK (status = 'open' OR status = 'done'),
     done_at     TEXT,
     created_by  INTEGER REFERENCES users(id),
     created_at  TEXT NOT NULL

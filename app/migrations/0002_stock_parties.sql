@@ -4,7 +4,7 @@
 CREATE TABLE offers (
     id           INTEGER PRIMARY KEY,
     name         TEXT NOT NULL,
-    kind         TEXT NOT NULL CHECK (kind IN ('percent', 'flat', 'free_item')),
+    kind         TEXT NOT NULL CHECK (kind = 'percent' OR kind = 'flat' OR kind = 'free_item'),
     value        INTEGER NOT NULL DEFAULT 0,
     item_id      INTEGER REFERENCES items(id),
     category_id  INTEGER REFERENCES item_categories(id),
@@ -51,7 +51,7 @@ CREATE TABLE warranty_claims (
     customer_name TEXT,
     phone         TEXT,
     issue         TEXT,
-    status        TEXT NOT NULL DEFAULT 'open' CHECK (status IN ('open', 'sent', 'back', 'closed')),
+    status        TEXT NOT NULL DEFAULT 'open' CHECK (status = 'open' OR status = 'sent' OR status = 'back' OR status = 'closed'),
     sent_on       TEXT,
     back_on       TEXT,
     closed_on     TEXT,
