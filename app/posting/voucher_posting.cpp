@@ -1,5 +1,7 @@
 #include "app/posting/voucher_posting.h"
 
+#include "app/users/users.h"
+
 #include <algorithm>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -672,11 +674,44 @@ void raiseUsage(db::Tx& tx, const BuiltPosting& built, const Clock& clock) {
     }
 }
 
+// The right a user needs to make a voucher of this type; empty when the
+// screens that make it need none.
+std::string_view createRight(VoucherType type) {
+    switch (type) {
+        case VoucherType::Quotation:
+        case VoucherType::Proforma:
+        case VoucherType::SalesOrder:
+        case VoucherType::DeliveryChallan:
+        case VoucherType::Sale:
+        case VoucherType::CreditNote:
+            return "bill.create";
+        case VoucherType::Receipt:
+            return "money.in";
+        case VoucherType::Payment:
+        case VoucherType::Contra:
+            return "money.out";
+        default:
+            return "";
+    }
+}
+
+// Checked here, for the acting user, so that a hidden button is never the
+// only guard. The program's own writes (no user) pass.
+void requireRight(db::Tx& tx, const std::optional<std::int64_t>& userId, std::string_view right) {
+    if (userId && !right.empty()) users::requirePermission(tx, *userId, right);
+}
+
+// A bill made today may be changed by whoever may make bills; older ones need the owner's right.
+std::string_view changeRight(const std::string& voucherDate, const Clock& clock) {
+    return voucherDate == today(clock) ? "bill.edit_today" : "bill.edit_old";
+}
+
 }  // namespace
 
 CreateResult createVoucher(db::Tx& tx, const VoucherInput& input, const CreateOptions& options,
                            const Clock& clock) {
     const std::string& date = dateOf(input);
+    requireRight(tx, options.userId, createRight(typeOf(input)));
     company::checkYearOpen(tx, date);
     const BuiltPosting built = buildPosting(tx, input);
     const VoucherType type = built.header.type;
@@ -731,6 +766,7 @@ ChangeResult editVoucher(db::Tx& tx, std::int64_t id, const VoucherInput& input,
     const Stored s = mustRead(tx, id);
     if (s.status == "cancelled") throw std::runtime_error("a cancelled voucher cannot be edited");
     if (typeOf(input) != s.type) throw std::runtime_error("use convert to change a voucher's type");
+    requireRight(tx, options.userId, changeRight(s.date, clock));
     const std::string& date = dateOf(input);
     company::checkYearOpen(tx, s.date);
     company::checkYearOpen(tx, date);
@@ -778,6 +814,7 @@ ChangeResult cancelVoucher(db::Tx& tx, std::int64_t id, const CancelOptions& opt
                            const Clock& clock) {
     const Stored s = mustRead(tx, id);
     if (s.status == "cancelled") return {{}, 0, s.version};
+    requireRight(tx, options.userId, "bill.cancel");
     company::checkYearOpen(tx, s.date);
 
     std::vector<Change> changes{{.kind = ChangeKind::Cancelled, .number = s.number}};
@@ -803,6 +840,7 @@ ChangeResult cancelVoucher(db::Tx& tx, std::int64_t id, const CancelOptions& opt
 void restoreVersion(db::Tx& tx, std::int64_t id, const RestoreOptions& options,
                     const Clock& clock) {
     const Stored s = mustRead(tx, id);
+    requireRight(tx, options.userId, changeRight(s.date, clock));
     const auto kept = tx.select(R"(
         SELECT id, version, snapshot
         FROM voucher_versions

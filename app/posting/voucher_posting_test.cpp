@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "app/core/errors.h"
+#include "app/users/users.h"
 #include "tests/support/book_records.h"
 #include "tests/support/company_book.h"
 
@@ -655,6 +656,54 @@ TEST_F(Posting, DescribeChangesPicksTheSentence) {
                          "changeCancelled number=7",
                      }));
     EXPECT_EQ(changesFromJson(changesToJson(changes)), changes);
+}
+
+TEST_F(Posting, RightsAreCheckedForTheActingUser) {
+    const auto staff = book.tx([&](db::Tx& tx) {
+        return users::createUser(tx, "Meena", users::Role::Staff, "5555", users::DetailedView::No, book.clock);
+    });
+    const auto ca = book.tx([&](db::Tx& tx) {
+        return users::createUser(tx, "Mr Rao", users::Role::Ca, "6666", users::DetailedView::No, book.clock);
+    });
+    const auto refusal = [&](auto work) -> std::string {
+        try {
+            book.tx(work);
+        } catch (const AppError& e) {
+            return e.key();
+        }
+        return "";
+    };
+    const auto cashSale = [&](const char* date) {
+        auto in = sale({line(soap, 10000, 1000, 1800)}, {pay(PaymentMode::Cash, 10000)}, std::nullopt);
+        in.date = date;
+        return VoucherInput{in};
+    };
+    MoneyInput paySupplier;
+    paySupplier.type = VoucherType::Payment;
+    paySupplier.date = "2026-12-14";
+    paySupplier.partyId = ramesh;
+    paySupplier.mode = PaymentMode::Cash;
+    paySupplier.amount = Paise{5000};
+
+    const auto made = create(cashSale("2026-12-14"));
+    const auto old = create(cashSale("2026-12-01"));
+    struct Case {
+        const char* name;
+        std::int64_t user;
+        std::function<void(db::Tx&, std::int64_t)> act;
+        const char* refused;
+    };
+    const Case cases[] = {
+        {"staff makes a bill", staff, [&](db::Tx& tx, std::int64_t u) { createVoucher(tx, cashSale("2026-12-14"), {.userId = u}, book.clock); }, ""},
+        {"CA makes a bill", ca, [&](db::Tx& tx, std::int64_t u) { createVoucher(tx, cashSale("2026-12-14"), {.userId = u}, book.clock); }, "notAllowed"},
+        {"staff pays money out", staff, [&](db::Tx& tx, std::int64_t u) { createVoucher(tx, paySupplier, {.userId = u}, book.clock); }, "notAllowed"},
+        {"staff changes today's bill", staff, [&](db::Tx& tx, std::int64_t u) { editVoucher(tx, made.id, cashSale("2026-12-14"), {.userId = u}, book.clock); }, ""},
+        {"staff changes an old bill", staff, [&](db::Tx& tx, std::int64_t u) { editVoucher(tx, old.id, cashSale("2026-12-01"), {.userId = u}, book.clock); }, "notAllowed"},
+        {"staff cancels", staff, [&](db::Tx& tx, std::int64_t u) { cancelVoucher(tx, made.id, {.userId = u}, book.clock); }, "notAllowed"},
+        {"owner cancels an old bill", userId, [&](db::Tx& tx, std::int64_t u) { cancelVoucher(tx, old.id, {.userId = u}, book.clock); }, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(refusal([&](db::Tx& tx) { c.act(tx, c.user); }), c.refused) << c.name;
 }
 
 }  // namespace
