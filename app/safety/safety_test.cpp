@@ -2,6 +2,7 @@
 
 #include "app/safety/bring_back.h"
 #include "app/safety/data_check.h"
+#include "app/safety/describe_activity.h"
 #include "app/safety/trash.h"
 #include "app/safety/undo_notice.h"
 #include "app/users/users.h"
@@ -181,6 +182,29 @@ TEST(UserGuards, NeverTurnOffYourselfOrTheLastOwner) {
     EXPECT_EQ(key([&](db::Tx& tx) { users::setRole(tx, 1, users::Role::Staff); }), "");
     EXPECT_EQ(key([&](db::Tx& tx) { users::changePin(tx, staff, "1234", book.clock); }), "pinTaken");
     EXPECT_EQ(key([&](db::Tx& tx) { users::changePin(tx, staff, "5555", book.clock); }), "");  // own PIN again
+}
+
+TEST(DescribeActivity, LinesForLogRows) {
+    const text::Texts texts;
+    struct Case {
+        const char* action;
+        std::optional<std::string> summary;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"voucher.create", "sale 17", "Sale bill #17 made"},
+        {"voucher.cancel", "receipt R-4", "Money in #R-4 cancelled"},
+        {"voucher.edit", "odd_type 9", "odd_type #9 changed"},
+        {"backup.run", "auto", "Evening backup taken"},
+        {"backup.run", "manual", "Backup taken"},
+        {"trash.restore", "Ravi", "Ravi brought back from trash"},
+        {"data.check", "3 problems", "Data check found problems"},
+        {"settings.save", "Shop details", "Shop details"},
+        {"settings.save", std::nullopt, "settings.save"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(describeActivity(c.action, c.summary, text::Language::En, texts), c.line) << c.action;
+    EXPECT_EQ(describeActivity("voucher.create", "sale 17", text::Language::Hi, texts), "बिक्री बिल #17 बना");
 }
 
 }  // namespace
