@@ -164,13 +164,7 @@ void AppShell::buildPicker() {
     for (const auto& c : m_life.companies()) {
         QString when;
         if (c.lastOpenedAt) {
-            const std::time_t tt = std::chrono::system_clock::to_time_t(app::parseIsoUtc(*c.lastOpenedAt));
-            std::tm tm{};
-#ifdef _WIN32
-            localtime_s(&tm, &tt);
-#else
-            localtime_r(&tt, &tm);
-#endif
+            const std::tm tm = app::localTime(app::parseIsoUtc(*c.lastOpenedAt));
             using namespace app::text;
             DateOptions options;
             options.day = DayStyle::Numeric;
@@ -328,13 +322,7 @@ void AppShell::buildFrame() {
             return sys_days{year{std::stoi(d.substr(0, 4))} / std::stoi(d.substr(5, 2)) / std::stoi(d.substr(8, 2))};
         };
         const auto days = (dayOf(app::localDate(m_ui.clock.now())) - dayOf(app::localDate(when))).count();
-        const std::time_t tt = system_clock::to_time_t(when);
-        std::tm tm{};
-#ifdef _WIN32
-        localtime_s(&tm, &tt);
-#else
-        localtime_r(&tt, &tm);
-#endif
+        const std::tm tm = app::localTime(when);
         const QString time = QString("%1:%2").arg(tm.tm_hour, 2, 10, QChar('0')).arg(tm.tm_min, 2, 10, QChar('0'));
         m_backupState->setText(m_ui.text("shell", "backupDays",
                                          {{"count", std::int64_t(days)}, {"time", time.toStdString()}}));

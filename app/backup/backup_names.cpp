@@ -14,17 +14,6 @@ namespace app::backup {
 
 namespace {
 
-std::tm localTm(Clock::TimePoint t) {
-    const std::time_t tt = std::chrono::system_clock::to_time_t(t);
-    std::tm tm{};
-#ifdef _WIN32
-    localtime_s(&tm, &tt);
-#else
-    localtime_r(&tt, &tm);
-#endif
-    return tm;
-}
-
 // Compatibility decomposition with the accents dropped: "Déjà" gives "Deja".
 // Kept, the accents would split the word ("de-ja") as any other non-letter.
 std::string nfkdWithoutMarks(std::string_view text) {
@@ -74,7 +63,7 @@ std::string shopSlug(std::string_view shopName) {
 }
 
 std::string stamp(Clock::TimePoint at) {
-    const std::tm tm = localTm(at);
+    const std::tm tm = localTime(at);
     char buf[64];
     std::snprintf(buf, sizeof buf, "%04d%02d%02d-%02d%02d%02d", tm.tm_year + 1900, tm.tm_mon + 1,
                   tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec);
@@ -158,9 +147,9 @@ int backupTimeMinutes(std::string_view text) {
 bool eveningBackupDue(Clock::TimePoint now, std::optional<Clock::TimePoint> last,
                       std::string_view time, AutoBackup autoBackup) {
     if (autoBackup == AutoBackup::Off) return false;
-    const std::tm nowTm = localTm(now);
+    const std::tm nowTm = localTime(now);
     if (!last) return true;
-    const std::int64_t daysSince = civilDay(nowTm) - civilDay(localTm(*last));
+    const std::int64_t daysSince = civilDay(nowTm) - civilDay(localTime(*last));
     if (daysSince == 0) return false;
     if (daysSince >= 2) return true;
     return nowTm.tm_hour * 60 + nowTm.tm_min >= backupTimeMinutes(time);

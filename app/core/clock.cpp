@@ -6,19 +6,16 @@
 
 namespace app {
 
-namespace {
-
-std::tm localTm(std::time_t t) {
+std::tm localTime(Clock::TimePoint t) {
+    const std::time_t tt = std::chrono::system_clock::to_time_t(t);
     std::tm tm{};
 #ifdef _WIN32
-    localtime_s(&tm, &t);
+    localtime_s(&tm, &tt);
 #else
-    localtime_r(&t, &tm);
+    localtime_r(&tt, &tm);
 #endif
     return tm;
 }
-
-}  // namespace
 
 std::string isoUtc(Clock::TimePoint t) {
     using namespace std::chrono;
@@ -35,7 +32,7 @@ std::string isoUtc(Clock::TimePoint t) {
 }
 
 std::string localDate(Clock::TimePoint t) {
-    const std::tm tm = localTm(std::chrono::system_clock::to_time_t(t));
+    const std::tm tm = localTime(t);
     char buf[48];
     std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1,
                   tm.tm_mday);

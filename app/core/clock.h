@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <ctime>
 #include <string>
 
 namespace app {
@@ -28,6 +29,9 @@ public:
 private:
     TimePoint m_t;
 };
+
+// The calendar fields of a moment in the machine's local time zone.
+std::tm localTime(Clock::TimePoint t);
 
 // "2026-12-14T05:47:35.123Z": the form of every created_at, updated_at and at.
 std::string isoUtc(Clock::TimePoint t);
