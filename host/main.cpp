@@ -1,4 +1,6 @@
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QTimer>
 #include <cstdio>
 #include <exception>
 
@@ -18,6 +20,13 @@ int main(int argc, char** argv) {
     QApplication qapp(argc, argv);
     QApplication::setApplicationName("Tarlo");
     QApplication::setOrganizationName("");
+    // --grab FILE writes a picture of the window once it has been shown, and
+    // quits: how screens are checked at each size and language without a display.
+    QCommandLineParser options;
+    const QCommandLineOption grab("grab", "Save a picture of the window to FILE and quit.", "FILE");
+    const QCommandLineOption size("size", "Window size, e.g. 1024x640.", "WxH", "1366x768");
+    options.addOptions({grab, size});
+    options.process(qapp);
     try {
         host::PreferencesStore preferences;
         host::db::DbHost db(host::appFolder());
@@ -33,8 +42,16 @@ int main(int argc, char** argv) {
         host::MainWindow window;
         auto* appShell = new shell::AppShell({current, clock, language}, lifecycle, registry, preferences);
         window.setCentralWidget(appShell);
+        const QStringList wh = options.value(size).split('x');
+        if (wh.size() == 2) window.resize(wh[0].toInt(), wh[1].toInt());
         window.show();
         appShell->start();
+        if (options.isSet(grab)) {
+            QTimer::singleShot(500, &window, [&] {
+                window.grab().save(options.value(grab));
+                QApplication::quit();
+            });
+        }
         const int rc = QApplication::exec();
         current.set(nullptr);
         return rc;
