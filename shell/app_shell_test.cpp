@@ -8,6 +8,7 @@
 
 #include "features/home/routes.h"
 #include "host/db/db_host.h"
+#include "shell/owner_pin_dialog.h"
 #include "tests/support/temp_dir.h"
 
 namespace shell {
@@ -74,6 +75,21 @@ TEST(StartUp, PracticeShopByKeysAlone) {
         // the bill screen is not in this program.
         QTest::keyClick(focused() ? focused() : &shell, Qt::Key_F8);
         EXPECT_EQ(shell.navigator().current().route, "home");
+
+        // A staff member asking for an owner's right gets the owner-PIN dialog:
+        // the staff PIN is refused, the owner's allows; the owner is never asked.
+        OwnerGate gate({current, clock, language});
+        std::vector<bool> answers;
+        gate.ask(std::string("owner"), "bill.cancel", &shell, [&](bool ok) { answers.push_back(ok); });
+        EXPECT_EQ(answers, std::vector<bool>{true});
+        gate.ask(std::string("staff"), "bill.cancel", &shell, [&](bool ok) { answers.push_back(ok); });
+        auto* dialog = shell.findChild<OwnerPinDialog*>("ownerPinDialog");
+        ASSERT_NE(dialog, nullptr);
+        auto* pad = dialog->findChild<QWidget*>("pinPad");
+        QTest::keyClicks(pad, app::books::kPracticeStaffPin);
+        EXPECT_EQ(answers.size(), 1u);
+        QTest::keyClicks(pad, app::books::kPracticeOwnerPin);
+        EXPECT_EQ(answers, (std::vector<bool>{true, true}));
     }
     current.set(nullptr);
 }
