@@ -80,7 +80,7 @@ AppShell::AppShell(UiContext ui, app::books::Lifecycle& lifecycle, const ScreenR
     }));
     m_unregister.push_back(m_nav.listen([this] { showScreen(); }));
     registerKeys();
-    applyScale();
+    applyFont();
 }
 
 AppShell::~AppShell() {
@@ -98,7 +98,8 @@ void AppShell::start() {
                                   .get();
         if (!mirrored.is_null() && !m_preferences.get("tarlo.prefs")) {
             m_prefs = prefsFromJson(mirrored);
-            applyScale();
+            applyFont();
+            writeDisplayPrefs(m_preferences, m_prefs);
         }
     }
     showPhase();
@@ -271,8 +272,8 @@ void AppShell::buildFrame() {
     auto* lock = new QPushButton(m_ui.text("shell", "lock"), m_frame);
     lock->setObjectName("lock");
     lock->setToolTip(m_ui.text("shell", "lockHint"));
-    connect(smaller, &QPushButton::clicked, this, [this] { m_prefs.scale = stepScale(m_prefs.scale, -1); applyScale(); });
-    connect(bigger, &QPushButton::clicked, this, [this] { m_prefs.scale = stepScale(m_prefs.scale, +1); applyScale(); });
+    connect(smaller, &QPushButton::clicked, this, [this] { changeScale(-1); });
+    connect(bigger, &QPushButton::clicked, this, [this] { changeScale(+1); });
     connect(lock, &QPushButton::clicked, this, [this] { m_life.lock(); showPhase(); });
     header->addWidget(smaller);
     header->addWidget(bigger);
@@ -370,11 +371,16 @@ void AppShell::showScreen() {
     screen->setFocus();
 }
 
-void AppShell::applyScale() {
+void AppShell::applyFont() {
     static const double base = QApplication::font().pointSizeF();
     QFont f = QApplication::font();
     f.setPointSizeF(base * m_prefs.scale);
     QApplication::setFont(f);
+}
+
+void AppShell::changeScale(int step) {
+    m_prefs.scale = stepScale(m_prefs.scale, step);
+    applyFont();
     writeDisplayPrefs(m_preferences, m_prefs);
     if (m_life.appBook()) {
         const auto json = prefsToJson(m_prefs);
@@ -409,13 +415,11 @@ void AppShell::registerKeys() {
         return true;
     }));
     m_unregister.push_back(m_keys.add({"Ctrl+=", "Ctrl++"}, [this] {
-        m_prefs.scale = stepScale(m_prefs.scale, +1);
-        applyScale();
+        changeScale(+1);
         return true;
     }));
     m_unregister.push_back(m_keys.add({"Ctrl+-"}, [this] {
-        m_prefs.scale = stepScale(m_prefs.scale, -1);
-        applyScale();
+        changeScale(-1);
         return true;
     }));
     m_unregister.push_back(m_keys.add({"Esc"}, [this, inFrame] { return inFrame() && m_nav.back(); }));

@@ -50,7 +50,9 @@ private:
     void showScreen();
     void enterPin(const QString& pin);
     void run(const std::function<void()>& step);
-    void applyScale();
+    void applyFont();
+    // One step bigger (+1) or smaller (-1), kept in the preference store and the app book.
+    void changeScale(int step);
     bool allowed(const NavEntry& target) const;
     void registerKeys();
 

@@ -90,6 +90,18 @@ TEST(StartUp, PracticeShopByKeysAlone) {
         EXPECT_EQ(answers.size(), 1u);
         QTest::keyClicks(pad, app::books::kPracticeOwnerPin);
         EXPECT_EQ(answers, (std::vector<bool>{true, true}));
+
+        // Bigger text is kept in the preference store and mirrored to the app book.
+        QTest::keyClick(&shell, Qt::Key_Equal, Qt::ControlModifier);
+        EXPECT_EQ(readDisplayPrefs(preferences).scale, 1.125);
+    }
+    lifecycle.appBook()->run([](app::db::Session&) {}).get();  // the mirror write has landed
+    {
+        // A new preference store (another Windows profile, say) takes the mirrored choice.
+        MemoryPreferences fresh;
+        AppShell again({current, clock, language}, lifecycle, registry, fresh);
+        again.start();
+        EXPECT_EQ(readDisplayPrefs(fresh).scale, 1.125);
     }
     current.set(nullptr);
 }
