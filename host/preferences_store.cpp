@@ -8,7 +8,10 @@ QString qkey(std::string_view key) {
 }
 }  // namespace
 
-PreferencesStore::PreferencesStore() = default;
+// Named explicitly: with no organisation name Qt files the settings under
+// "Unknown Organization".
+PreferencesStore::PreferencesStore()
+    : m_settings(QSettings::NativeFormat, QSettings::UserScope, "Tarlo", "Tarlo") {}
 
 PreferencesStore::PreferencesStore(const QString& iniFile)
     : m_settings(iniFile, QSettings::IniFormat) {}
