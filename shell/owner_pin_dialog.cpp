@@ -37,7 +37,8 @@ void OwnerGate::ask(const std::optional<std::string>& userRole, std::string_view
         answer(true);
         return;
     }
-    if (m_open) m_open->reject();  // the earlier request is answered "no"
+    if (QDialog* earlier = m_open.data(); earlier != nullptr)
+        earlier->reject();  // the earlier request is answered "no"
     auto book = m_ui.current.get();
     auto* dialog = new OwnerPinDialog(
         m_ui,
