@@ -231,7 +231,7 @@ void AppShell::enterPin(const QString& pin) {
     m_nav.reset();
     if (m_life.user() && !app::users::mayUseDetailed(*m_life.user()) && m_prefs.mode == ViewMode::Detailed) {
         m_prefs.mode = ViewMode::Simple;
-        writeDisplayPrefs(m_preferences, m_prefs);
+        savePrefs();
     }
     showPhase();
 }
@@ -381,6 +381,10 @@ void AppShell::applyFont() {
 void AppShell::changeScale(int step) {
     m_prefs.scale = stepScale(m_prefs.scale, step);
     applyFont();
+    savePrefs();
+}
+
+void AppShell::savePrefs() {
     writeDisplayPrefs(m_preferences, m_prefs);
     if (m_life.appBook()) {
         const auto json = prefsToJson(m_prefs);

@@ -53,6 +53,8 @@ private:
     void applyFont();
     // One step bigger (+1) or smaller (-1), kept in the preference store and the app book.
     void changeScale(int step);
+    // Into the preference store, and mirrored to the app book without waiting.
+    void savePrefs();
     bool allowed(const NavEntry& target) const;
     void registerKeys();
 
