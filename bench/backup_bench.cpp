@@ -1,5 +1,5 @@
-// A backup of a book of about 200 MB through the whole path (the backup
-// chain, the book's queue, VACUUM INTO a ".part" file, rename, prune, the
+// A backup of the year-long synthetic book through the whole path (the
+// backup chain, SQLite's online backup into a ".part" file, rename, prune, the
 // `backups` row) against copying the same file with std::filesystem: the floor.
 #include <benchmark/benchmark.h>
 
@@ -7,38 +7,29 @@
 #include <random>
 
 #include "app/backup/backup.h"
+#include "app/books/app_book.h"
 #include "app/core/clock.h"
 #include "app/db/book.h"
-#include "app/schema/migrations.h"
+#include "bench/synthetic_book.h"
 #include "host/db/db_host.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::int64_t kRows = 200'000;  // about 1 KB each
-
-// One book for both benchmarks, made once with plain bulk inserts, removed at exit.
+// A scratch copy of the cached book for both benchmarks, removed at exit.
 struct BigBook {
     BigBook()
         : folder(fs::current_path() / "bench-books" / ("backup-" + std::to_string(std::random_device{}()))),
           host(folder) {
+        const auto cached =
+            tarlo::bench::cachedSyntheticBook(fs::current_path() / "bench-books" / "cache", 1, 1);
         fs::create_directories(folder);
-        book = app::db::Book::open(host, "company-1.db");
-        book->run([this](app::db::Session& s) {
-                app::schema::runMigrations(s, app::schema::companyMigrations(), clock);
-                s.execute("CREATE TABLE bulk_rows (id INTEGER PRIMARY KEY, note TEXT, payload BLOB)");
-                s.execute(R"(
-                    INSERT INTO bulk_rows (note, payload)
-                    SELECT 'Basmati rice 5 kg, bill ' || i, randomblob(960)
-                    FROM (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < ?)
-                          SELECT i FROM n))",
-                          {kRows});
-                // Folded into the main file, so that the floor copies every byte too.
-                s.execute("PRAGMA wal_checkpoint(TRUNCATE)");
-            })
-            .get();
-        file = folder / "company-1.db";
+        fs::copy_file(cached.folder / cached.bookFile, folder / cached.bookFile);
+        book = app::books::openCompanyBook(host, cached.bookFile, clock);
+        // Everything folded into the main file, so that the floor copies every byte too.
+        book->execute("PRAGMA wal_checkpoint(TRUNCATE)").get();
+        file = folder / cached.bookFile;
     }
     ~BigBook() {
         book->close().get();
@@ -58,7 +49,7 @@ BigBook& bigBook() {
     return b;
 }
 
-void BM_Backup200MB(benchmark::State& state) {
+void BM_BackupYearBook(benchmark::State& state) {
     BigBook& b = bigBook();
     app::backup::BackupService service(b.clock);
     for (auto _ : state) {
@@ -72,7 +63,7 @@ void BM_Backup200MB(benchmark::State& state) {
     state.counters["MB"] = static_cast<double>(fs::file_size(b.file)) / 1e6;
 }
 
-void BM_Backup200MB_floor(benchmark::State& state) {
+void BM_BackupYearBook_floor(benchmark::State& state) {
     BigBook& b = bigBook();
     const fs::path dest = b.folder / "floor-copy.db";
     for (auto _ : state) {
@@ -85,5 +76,5 @@ void BM_Backup200MB_floor(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_Backup200MB_floor)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_Backup200MB)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BackupYearBook_floor)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BackupYearBook)->Unit(benchmark::kMillisecond)->Iterations(1);

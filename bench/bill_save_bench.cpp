@@ -7,11 +7,13 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <random>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/books/app_book.h"
@@ -186,6 +188,46 @@ void BM_BillSave(benchmark::State& state) {
     reportPercentiles(state, us);
 }
 
+// The same saves while backups of the same book run back to back beside them:
+// a backup must not stall the counter.
+void BM_BillSaveDuringBackup(benchmark::State& state) {
+    const Fixture& f = fixture();
+    auto& scratch = Scratch::get();
+    host::db::DbHost host(scratch.folder);
+    auto book = app::books::openCompanyBook(host, scratch.file, clock());
+    const posting::CreateOptions options{.userId = f.userId};
+    std::atomic<bool> stop{false};
+    std::atomic<int> backups{0};
+    std::thread backupLoop([&] {
+        const fs::path copy = scratch.folder / "during-backup.db";
+        while (!stop) {
+            std::error_code ec;
+            fs::remove(copy, ec);
+            book->backup(copy.string());
+            ++backups;
+        }
+        std::error_code ec;
+        fs::remove(copy, ec);
+    });
+    std::vector<double> us;
+    std::size_t i = 0;
+    for (auto _ : state) {
+        const auto& in = f.bills[i++ % f.bills.size()].input;
+        const auto t0 = std::chrono::steady_clock::now();
+        const auto r = book->run([&](app::db::Session& s) {
+                               return posting::createVoucher(s, in, options, clock());
+                           })
+                           .get();
+        us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
+        benchmark::DoNotOptimize(r.id);
+    }
+    stop = true;
+    backupLoop.join();
+    book->close().get();
+    reportPercentiles(state, us);
+    state.counters["backups"] = backups.load();
+}
+
 void check(int rc, sqlite3* db) {
     if (rc != SQLITE_OK && rc != SQLITE_DONE && rc != SQLITE_ROW)
         throw std::runtime_error(sqlite3_errmsg(db));
@@ -240,8 +282,11 @@ void BM_BillSave_floor(benchmark::State& state) {
     auto& scratch = Scratch::get();
     sqlite3* db = nullptr;
     check(sqlite3_open((scratch.folder / scratch.file).c_str(), &db), db);
+    // Checkpoints off, as the engine's connections leave them to a thread of
+    // their own: the floor is the inserts and the commit's sync alone.
     for (const char* pragma : {"PRAGMA journal_mode = WAL", "PRAGMA synchronous = FULL",
-                               "PRAGMA foreign_keys = ON", "PRAGMA busy_timeout = 15000"})
+                               "PRAGMA foreign_keys = ON", "PRAGMA busy_timeout = 15000",
+                               "PRAGMA wal_autocheckpoint = 0"})
         check(sqlite3_exec(db, pragma, nullptr, nullptr, nullptr), db);
     std::vector<double> us;
     {
@@ -336,3 +381,4 @@ void BM_BillSave_floor(benchmark::State& state) {
 
 BENCHMARK(BM_BillSave_floor)->Iterations(kSavesPerRun)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BillSave)->Iterations(kSavesPerRun)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BillSaveDuringBackup)->Iterations(kSavesPerRun)->Unit(benchmark::kMicrosecond);

@@ -54,7 +54,7 @@ fs::path makeCopy(db::Book& book, const fs::path& folder, const std::string& sho
         const fs::path part = withSuffix(target, ".part");
         fs::remove(part, ec);
         try {
-            book.backup(utf8FromPath(part)).get();
+            book.backup(utf8FromPath(part));
         } catch (...) {
             fs::remove(part, ec);
             throw;
@@ -317,7 +317,7 @@ void BackupService::saveFullCopy(const std::shared_ptr<db::Book>& book, const fs
     const fs::path temp = folder / ("full-" + std::to_string(ms) + ".tmp");
     const fs::path part = withSuffix(destination, ".part");
     try {
-        book->backup(utf8FromPath(temp)).get();
+        book->backup(utf8FromPath(temp));
         // Through a ".part" beside the destination, so a pulled pendrive
         // leaves no half file under the name the user chose.
         fs::copy_file(temp, part, fs::copy_options::overwrite_existing);

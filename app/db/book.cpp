@@ -45,11 +45,6 @@ void Session::script(std::string_view sql) {
     transaction([sql](Tx& tx) { tx.script(sql); });
 }
 
-void Session::backup(const std::string& destination) {
-    if (destination.empty()) throw DbError("backup needs a destination path on desktop");
-    m_cmds.execute(m_db, "VACUUM INTO ?", {destination});
-}
-
 std::shared_ptr<Book> Book::open(Commands& cmds, const std::string& file) {
     cmds.dbOpen("sqlite:" + file);
     return std::shared_ptr<Book>(new Book(cmds, file));
@@ -76,8 +71,8 @@ std::future<void> Book::script(std::string sql) {
     return run([sql = std::move(sql)](Session& s) { s.script(sql); });
 }
 
-std::future<void> Book::backup(std::string destination) {
-    return run([destination = std::move(destination)](Session& s) { s.backup(destination); });
+void Book::backup(const std::string& destination) {
+    m_cmds.backup(m_session.connectionString(), destination);
 }
 
 std::future<void> Book::close() {

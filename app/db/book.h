@@ -63,9 +63,6 @@ public:
     ExecResult execute(std::string_view sql, const Params& values = {}) override;
     // A multi-statement text, all or nothing.
     void script(std::string_view sql) override;
-    // Copies the whole book into `destination` from one consistent snapshot.
-    void backup(const std::string& destination);
-
     template <class Work>
     auto transaction(Work&& work) -> std::invoke_result_t<Work&, Tx&> {
         Tx tx(m_cmds, m_cmds.txBegin(m_db));
@@ -159,7 +156,10 @@ public:
     auto transaction(Work work) {
         return run([work = std::move(work)](Session& s) mutable { return s.transaction(work); });
     }
-    std::future<void> backup(std::string destination);
+    // Copies the whole book into the new file `destination` from one
+    // consistent snapshot. Runs on the calling thread, beside the queue rather
+    // than in it, so saves go on during a backup; never call it on the UI thread.
+    void backup(const std::string& destination);
     // Queued like everything else: work posted before it completes first.
     std::future<void> close();
 

@@ -72,7 +72,7 @@ TEST_F(BookTest, BackupWritesACompleteCopy) {
     EXPECT_THROW(
         {
             try {
-                book->backup("").get();
+                book->backup("");
             } catch (const DbError& e) {
                 EXPECT_STREQ(e.what(), "backup needs a destination path on desktop");
                 throw;
@@ -81,9 +81,10 @@ TEST_F(BookTest, BackupWritesACompleteCopy) {
         DbError);
     book->execute("INSERT INTO t (x) VALUES ('kept')").get();
     const auto dest = (dir.path() / "copy.db").string();
-    book->backup(dest).get();
+    book->backup(dest);
     auto copy = Book::open(host, "copy.db");
     EXPECT_EQ(copy->select("SELECT x FROM t").get()[0]["x"].toText(), "kept");
+    EXPECT_EQ(copy->select("PRAGMA integrity_check").get()[0]["integrity_check"].toText(), "ok");
     copy->close().get();
 }
 

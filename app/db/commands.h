@@ -34,6 +34,9 @@ public:
                                const Params& values) = 0;
     virtual Rows select(const std::string& db, std::string_view query, const Params& values) = 0;
     virtual void close(const std::string& db) = 0;
+    // Copies the book into a new file at `destination` from one consistent
+    // snapshot, on a connection of its own: writers carry on meanwhile.
+    virtual void backup(const std::string& db, const std::string& destination) = 0;
 };
 
 }  // namespace app::db

@@ -51,7 +51,8 @@ Value column(sqlite3_stmt* stmt, int i) {
 
 }  // namespace
 
-Connection::Connection(const std::string& path, std::chrono::milliseconds busyTimeout)
+Connection::Connection(const std::string& path, std::chrono::milliseconds busyTimeout,
+                       WalListener onWal, void* walContext)
     : m_createdAt(Clock::now()), m_idleSince(m_createdAt) {
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path.c_str(), &m_db, flags, nullptr) != SQLITE_OK) {
@@ -62,7 +63,26 @@ Connection::Connection(const std::string& path, std::chrono::milliseconds busyTi
     }
     try {
         sqlite3_busy_timeout(m_db, static_cast<int>(busyTimeout.count()));
-        execScript("PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON;");
+        // A year's book runs to hundreds of megabytes; SQLite's default 2 MB
+        // page cache would read the hot index pages from the file on every save.
+        execScript(
+            "PRAGMA journal_mode = WAL; PRAGMA synchronous = FULL; PRAGMA foreign_keys = ON; "
+            "PRAGMA cache_size = -16384;");
+        // A listener replaces SQLite's own checkpoint after commit, which would
+        // make whichever save crosses the threshold also sync the whole
+        // database file; the pool checkpoints on a thread of its own instead.
+        if (onWal) {
+            m_onWal = onWal;
+            m_walContext = walContext;
+            sqlite3_wal_hook(
+                m_db,
+                [](void* self, sqlite3*, const char*, int pages) {
+                    auto* c = static_cast<Connection*>(self);
+                    c->m_onWal(c->m_walContext, pages);
+                    return SQLITE_OK;
+                },
+                this);
+        }
     } catch (...) {
         sqlite3_close_v2(m_db);
         throw;
@@ -171,6 +191,34 @@ ExecResult Connection::execute(std::string_view sql, const Params& values) {
 }
 
 void Connection::script(std::string_view sql) { execScript(std::string(sql).c_str()); }
+
+void Connection::backupTo(const std::string& destination) {
+    sqlite3* dest = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
+    const int opened = sqlite3_open_v2(destination.c_str(), &dest, flags, nullptr);
+    struct Close {
+        sqlite3* db;
+        ~Close() { sqlite3_close_v2(db); }
+    } closeDest{dest};
+    if (opened != SQLITE_OK) throw DbError(dest ? sqlite3_errmsg(dest) : "out of memory");
+    // Nobody reads the new file before it is complete, so it needs no journal;
+    // synchronous FULL still syncs it once when the copy commits.
+    char* err = nullptr;
+    if (sqlite3_exec(dest, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;", nullptr,
+                     nullptr, &err) != SQLITE_OK) {
+        std::string msg = err ? err : sqlite3_errmsg(dest);
+        sqlite3_free(err);
+        throw DbError(msg);
+    }
+    sqlite3_backup* b = sqlite3_backup_init(dest, "main", m_db, "main");
+    if (!b) throw DbError(sqlite3_errmsg(dest));
+    // All pages in one step: one read transaction, hence one consistent
+    // snapshot, while WAL lets writers carry on.
+    const int stepped = sqlite3_backup_step(b, -1);
+    const int finished = sqlite3_backup_finish(b);
+    if (stepped != SQLITE_DONE) throw DbError(sqlite3_errstr(stepped));
+    if (finished != SQLITE_OK) throw DbError(sqlite3_errmsg(dest));
+}
 
 bool Connection::check() {
     if (!sqlite3_get_autocommit(m_db)) return false;

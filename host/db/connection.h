@@ -17,7 +17,11 @@ using Clock = std::chrono::steady_clock;
 // one thread at a time (the pool hands it out exclusively).
 class Connection {
 public:
-    Connection(const std::string& path, std::chrono::milliseconds busyTimeout);
+    // Told after each commit how many pages the write-ahead log holds.
+    using WalListener = void (*)(void* context, int pages);
+
+    Connection(const std::string& path, std::chrono::milliseconds busyTimeout,
+               WalListener onWal = nullptr, void* walContext = nullptr);
     ~Connection();
     Connection(const Connection&) = delete;
     Connection& operator=(const Connection&) = delete;
@@ -27,6 +31,10 @@ public:
     void script(std::string_view sql);
     // Runs a statement without values that must succeed or throw (BEGIN, COMMIT, ROLLBACK).
     void exec(std::string_view sql) { execute(sql, {}); }
+
+    // Copies the whole database into `destination` (a new file) from one
+    // read snapshot; writers on other connections are not held up.
+    void backupTo(const std::string& destination);
 
     // Healthy and outside any transaction: fit to hand out again.
     bool check();
@@ -47,6 +55,8 @@ private:
     void execScript(const char* sql);
 
     sqlite3* m_db = nullptr;
+    WalListener m_onWal = nullptr;
+    void* m_walContext = nullptr;
     struct Hash {
         using is_transparent = void;
         std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }

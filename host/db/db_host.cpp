@@ -137,6 +137,11 @@ app::db::Rows DbHost::select(const std::string& db, std::string_view query,
     return lease->select(query, values);
 }
 
+void DbHost::backup(const std::string& db, const std::string& destination) {
+    if (destination.empty()) throw DbError("backup needs a destination path on desktop");
+    pool(db)->backup(destination);
+}
+
 void DbHost::close(const std::string& db) {
     std::shared_ptr<Pool> p;
     {

@@ -38,6 +38,7 @@ public:
     app::db::Rows select(const std::string& db, std::string_view query,
                          const app::db::Params& values) override;
     void close(const std::string& db) override;
+    void backup(const std::string& db, const std::string& destination) override;
 
     const std::filesystem::path& appFolder() const { return m_appFolder; }
 

@@ -1,9 +1,11 @@
 #include "host/db/db_host.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "app/db/db_error.h"
 #include "tests/support/temp_dir.h"
@@ -181,6 +183,58 @@ TEST(DbHostPool, ConnectionsUseTheBookPragmas) {
     EXPECT_EQ(one("PRAGMA synchronous").toInt(), 2);  // FULL
     EXPECT_EQ(one("PRAGMA foreign_keys").toInt(), 1);
     EXPECT_EQ(one("PRAGMA busy_timeout").toInt(), 15000);
+}
+
+// Rows in a copy, read with a plain connection of the test's own.
+std::int64_t rowsIn(const std::filesystem::path& file) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.string().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_stmt* stmt = nullptr;
+    std::int64_t n = -1;
+    if (sqlite3_prepare_v2(db, "SELECT count(*) FROM t", -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+        n = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    sqlite3_close_v2(db);
+    return n;
+}
+
+// The fast copy needs the whole log checkpointed; a reader that holds on to
+// an old snapshot prevents that, and the page-by-page copy must take over.
+TEST_F(DbHostTest, BackupHoldsEveryCommittedRowWithOrWithoutAnOldReader) {
+    host.dbOpen("sqlite:a.db");
+    host.execute("sqlite:a.db", "CREATE TABLE t (x)", {});
+    for (int i = 0; i < 50; ++i) host.execute("sqlite:a.db", "INSERT INTO t VALUES (?)", {i});
+    host.backup("sqlite:a.db", (dir.path() / "one.db").string());
+    EXPECT_EQ(rowsIn(dir.path() / "one.db"), 50);
+
+    sqlite3* old = nullptr;
+    ASSERT_EQ(sqlite3_open((dir.path() / "a.db").string().c_str(), &old), SQLITE_OK);
+    sqlite3_exec(old, "BEGIN; SELECT count(*) FROM t;", nullptr, nullptr, nullptr);
+    for (int i = 0; i < 20; ++i) host.execute("sqlite:a.db", "INSERT INTO t VALUES (?)", {i});
+    host.backup("sqlite:a.db", (dir.path() / "two.db").string());
+    sqlite3_exec(old, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close_v2(old);
+    EXPECT_EQ(rowsIn(dir.path() / "two.db"), 70);
+    // Writers were let go again: the pause must not outlive the backup.
+    host.execute("sqlite:a.db", "INSERT INTO t VALUES (1)", {});
+}
+
+// Saves never run a checkpoint themselves; the pool's own thread brings the
+// log's pages into the database file.
+TEST(DbHostPool, TheLogIsCheckpointedBesideTheSaves) {
+    tarlo::test::TempDir dir;
+    DbHost host(dir.path(), PoolSettings{.checkpointPages = 8});
+    host.dbOpen("sqlite:a.db");
+    host.execute("sqlite:a.db", "CREATE TABLE t (x)", {});
+    for (int i = 0; i < 100; ++i)
+        host.execute("sqlite:a.db", "INSERT INTO t VALUES (?)", {std::string(2000, 'x')});
+    const auto file = dir.path() / "a.db";
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (std::filesystem::file_size(file) < 100 * 2000 &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_GE(std::filesystem::file_size(file), 100 * 2000);
 }
 
 }  // namespace

@@ -1,15 +1,126 @@
 #include "host/db/pool.h"
 
+#include <filesystem>
+
+#include "app/core/fs_path.h"
 #include "app/db/db_error.h"
 
 namespace host::db {
 
 std::shared_ptr<Pool> Pool::open(std::string path, PoolSettings settings) {
     std::shared_ptr<Pool> pool(new Pool(std::move(path), settings));
-    auto first = std::make_unique<Connection>(pool->m_path, settings.busyTimeout);
-    pool->m_idle.push_back(std::move(first));
+    pool->m_idle.push_back(pool->connect());
     pool->m_count = 1;
     return pool;
+}
+
+Pool::~Pool() { stopCheckpoints(); }
+
+std::unique_ptr<Connection> Pool::connect() {
+    return std::make_unique<Connection>(m_path, m_settings.busyTimeout, &Pool::walGrew, this);
+}
+
+void Pool::walGrew(void* context, int pages) {
+    auto* pool = static_cast<Pool*>(context);
+    if (pages < pool->m_settings.checkpointPages) return;
+    std::lock_guard lock(pool->m_checkpointMutex);
+    if (pool->m_checkpointStop) return;
+    pool->m_checkpointDue = true;
+    if (!pool->m_checkpointer.joinable())
+        pool->m_checkpointer = std::thread([pool] { pool->checkpointLoop(); });
+    pool->m_checkpointWanted.notify_one();
+}
+
+// Runs on its own connection, not a pooled one, so that it never holds a
+// lease (and with it the pool) from inside the pool's own thread.
+void Pool::checkpointLoop() {
+    sqlite3* db = nullptr;
+    // A first read makes the connection see the log; until then it checkpoints nothing.
+    if (sqlite3_open_v2(m_path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK ||
+        sqlite3_exec(db, "SELECT count(*) FROM sqlite_schema", nullptr, nullptr, nullptr) !=
+            SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return;  // the next commit's own checkpoint need is only delayed, not lost
+    }
+    std::unique_lock lock(m_checkpointMutex);
+    for (;;) {
+        m_checkpointWanted.wait(lock, [this] { return m_checkpointDue || m_checkpointStop; });
+        if (m_checkpointStop) break;
+        m_checkpointDue = false;
+        lock.unlock();
+        // PASSIVE never waits for readers or writers; what it cannot copy
+        // now is copied by the next round.
+        sqlite3_wal_checkpoint_v2(db, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        lock.lock();
+    }
+    lock.unlock();
+    sqlite3_close_v2(db);
+}
+
+void Pool::stopCheckpoints() {
+    {
+        std::lock_guard lock(m_checkpointMutex);
+        m_checkpointStop = true;
+    }
+    m_checkpointWanted.notify_all();
+    if (m_checkpointer.joinable()) m_checkpointer.join();
+}
+
+namespace {
+
+// Checkpoints what it can now; true when the whole log is in the database file.
+bool checkpointAll(Connection& c) {
+    int log = 0;
+    int done = 0;
+    const int rc = sqlite3_wal_checkpoint_v2(c.handle(), "main", SQLITE_CHECKPOINT_PASSIVE, &log,
+                                             &done);
+    return rc == SQLITE_OK && log == done;
+}
+
+}  // namespace
+
+// The fast way copies the database file as it lies on disk while a read
+// transaction pins it. That is sound only when the reader started with the
+// whole log already checkpointed: a checkpoint never copies frames past an
+// active reader's snapshot, so nothing writes to the file until the reader
+// ends, while saves go on into the log. To start the reader at such a moment,
+// writers are paused (a held write lock) just for one checkpoint and a BEGIN.
+// When that cannot be had (an old reader keeps frames from being copied),
+// SQLite's page-by-page online backup does the job instead.
+void Pool::backup(const std::string& destination) {
+    auto reader = acquire();
+    bool pinned = false;
+    checkpointAll(*reader);  // the bulk of the work, with writers still running
+    {
+        auto pause = acquire();
+        pause->exec("BEGIN IMMEDIATE");
+        try {
+            if (checkpointAll(*reader)) {
+                reader->exec("BEGIN");
+                reader->select("SELECT count(*) FROM sqlite_schema", {});
+                pinned = true;
+            }
+        } catch (...) {
+            pause->exec("ROLLBACK");
+            throw;
+        }
+        pause->exec("ROLLBACK");
+    }
+    if (!pinned) {
+        reader->backupTo(destination);
+        return;
+    }
+    std::error_code ec;
+    std::filesystem::copy_file(app::pathFromUtf8(m_path), app::pathFromUtf8(destination), ec);
+    reader->exec("COMMIT");
+    if (ec) {
+        // Some platforms refuse to read a file another handle has locked; the
+        // slower copy goes through SQLite itself.
+        std::error_code ignored;
+        std::filesystem::remove(app::pathFromUtf8(destination), ignored);
+        reader->backupTo(destination);
+    }
 }
 
 bool Pool::expired(const Connection& c, Clock::time_point now) const {
@@ -36,8 +147,7 @@ Pool::Lease Pool::acquire() {
             ++m_count;
             lock.unlock();
             try {
-                return Lease(shared_from_this(),
-                             std::make_unique<Connection>(m_path, m_settings.busyTimeout));
+                return Lease(shared_from_this(), connect());
             } catch (...) {
                 lock.lock();
                 --m_count;
@@ -66,6 +176,7 @@ void Pool::release(std::unique_ptr<Connection> conn) {
 }
 
 void Pool::close() {
+    stopCheckpoints();
     std::vector<std::unique_ptr<Connection>> idle;
     {
         std::lock_guard lock(m_mutex);

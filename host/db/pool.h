@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/db/connection.h"
@@ -17,6 +18,8 @@ struct PoolSettings {
     std::chrono::milliseconds acquireTimeout = std::chrono::seconds(30);
     std::chrono::milliseconds idleTimeout = std::chrono::seconds(600);
     std::chrono::milliseconds maxLifetime = std::chrono::seconds(1800);
+    // Write-ahead log pages after a commit that start a background checkpoint.
+    int checkpointPages = 1000;
 };
 
 // Connections to one book file. At most maxConnections exist at once; a
@@ -56,12 +59,20 @@ public:
     Lease acquire();
     // Closes idle connections now; connections still leased close when given back.
     void close();
+    ~Pool();
+
+    // Copies the book into a new file at `destination` on a connection of its own.
+    void backup(const std::string& destination);
 
 private:
     Pool(std::string path, PoolSettings settings)
         : m_path(std::move(path)), m_settings(settings) {}
+    std::unique_ptr<Connection> connect();
     void release(std::unique_ptr<Connection> conn);
     bool expired(const Connection& c, Clock::time_point now) const;
+    static void walGrew(void* pool, int pages);
+    void checkpointLoop();
+    void stopCheckpoints();
 
     const std::string m_path;
     const PoolSettings m_settings;
@@ -70,6 +81,13 @@ private:
     std::vector<std::unique_ptr<Connection>> m_idle;  // most recently used last
     std::size_t m_count = 0;                          // idle + leased + being opened
     bool m_closed = false;
+
+    // Background checkpoints: saves never wait for the database file's sync.
+    std::mutex m_checkpointMutex;
+    std::condition_variable m_checkpointWanted;
+    bool m_checkpointDue = false;
+    bool m_checkpointStop = false;
+    std::thread m_checkpointer;
 };
 
 }  // namespace host::db
