@@ -171,7 +171,9 @@ void BM_BillSave(benchmark::State& state) {
     auto& scratch = Scratch::get();
     host::db::DbHost host(scratch.folder);
     auto book = app::books::openCompanyBook(host, scratch.file, clock());
-    const posting::CreateOptions options{.userId = f.userId};
+    const posting::CreateOptions options{
+        .userId = f.userId,
+        .ledgers = book->run([](app::db::Session& s) { return posting::readSystemLedgers(s); }).get()};
     std::vector<double> us;
     std::size_t i = 0;
     for (auto _ : state) {
@@ -195,7 +197,9 @@ void BM_BillSaveDuringBackup(benchmark::State& state) {
     auto& scratch = Scratch::get();
     host::db::DbHost host(scratch.folder);
     auto book = app::books::openCompanyBook(host, scratch.file, clock());
-    const posting::CreateOptions options{.userId = f.userId};
+    const posting::CreateOptions options{
+        .userId = f.userId,
+        .ledgers = book->run([](app::db::Session& s) { return posting::readSystemLedgers(s); }).get()};
     std::atomic<bool> stop{false};
     std::atomic<int> backups{0};
     std::thread backupLoop([&] {

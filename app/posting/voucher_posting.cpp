@@ -713,7 +713,7 @@ CreateResult createVoucher(db::Tx& tx, const VoucherInput& input, const CreateOp
     const std::string& date = dateOf(input);
     requireRight(tx, options.userId, createRight(typeOf(input)));
     company::checkYearOpen(tx, date);
-    const BuiltPosting built = buildPosting(tx, input);
+    const BuiltPosting built = buildPosting(tx, input, options.ledgers);
     const VoucherType type = built.header.type;
     const auto taken = company::takeNumber(tx, voucherTypeCode(type), date);
     const std::string now = nowIso(clock);

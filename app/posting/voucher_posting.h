@@ -19,6 +19,9 @@ namespace app::posting {
 
 struct CreateOptions {
     std::optional<std::int64_t> userId{};
+    // The book's system ledgers when the caller keeps them (a bill screen
+    // saving many bills); read afresh when absent.
+    std::optional<SystemLedgers> ledgers{};
 };
 
 struct CreateResult {
