@@ -12,13 +12,6 @@ namespace app::company {
 
 namespace {
 
-struct DefaultUnit {
-    int id;
-    std::string_view code, name, nameHi;
-    int decimals;
-    std::string_view uqc;
-};
-
 const DefaultUnit kUnits[] = {
     {1, "pcs", "Pieces", "नग", 0, "PCS"},         {2, "kg", "Kilogram", "किलो", 3, "KGS"},
     {3, "g", "Gram", "ग्राम", 0, "GMS"},           {4, "l", "Litre", "लीटर", 3, "LTR"},
@@ -47,6 +40,8 @@ const std::map<ShopGroup, std::vector<std::string_view>>& groupSwitches() {
 db::Value orNull(const std::string& s) { return s.empty() ? db::Value() : db::Value(s); }
 
 }  // namespace
+
+std::span<const DefaultUnit> defaultUnits() { return kUnits; }
 
 LocalName localNames(const text::Texts& texts, text::Language language) {
     if (language == text::Language::En || language == text::Language::Hinglish)

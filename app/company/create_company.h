@@ -1,6 +1,8 @@
 #pragma once
 
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "app/company/chart.h"
 #include "app/core/clock.h"
@@ -30,6 +32,15 @@ struct CompanyDetails {
     // `names` texts); Hindi when not given.
     LocalName localName;
 };
+
+// The units every new book starts with, ids 1 to 13.
+struct DefaultUnit {
+    int id;
+    std::string_view code, name, nameHi;
+    int decimals;
+    std::string_view uqc;
+};
+std::span<const DefaultUnit> defaultUnits();
 
 // Fills a new, migrated company book in one transaction: the company row,
 // its first year, the chart of accounts, units, the shop godown, the voucher
