@@ -40,6 +40,7 @@ void Lifecycle::boot() {
 }
 
 void Lifecycle::makeCurrent(std::shared_ptr<db::Book> book, OpenCompany company) {
+    endSession();
     m_current.set(std::move(book));  // closes the previous book
     m_company = std::move(company);
     m_user.reset();
@@ -90,6 +91,14 @@ bool Lifecycle::enterPin(std::string_view pin) {
                     ->run([&](db::Session& s) { return users::signIn(s, m_throttle, pin, m_clock); })
                     .get();
     if (!user) return false;
+    endSession();  // another user signing in at the lock screen
+    try {
+        m_session = m_current.get()
+                        ->run([&](db::Session& s) { return users::startSession(s, user->id, "pc", m_clock); })
+                        .get();
+    } catch (...) {
+        // Signing in never hangs on the sessions list.
+    }
     m_user = std::move(user);
     m_locked = false;
     m_phase = Phase::Ready;
@@ -97,13 +106,49 @@ bool Lifecycle::enterPin(std::string_view pin) {
 }
 
 void Lifecycle::lock() {
-    if (m_phase == Phase::Ready) m_locked = true;
+    if (m_phase != Phase::Ready) return;
+    endSession();
+    m_locked = true;
 }
 
 void Lifecycle::leave() {
+    endSession();
     m_user.reset();
     m_locked = false;
     m_phase = Phase::Pick;
+    // A shop closed for good must not stay in the list it goes back to.
+    try {
+        if (m_app) refreshCompanies();
+    } catch (...) {
+    }
+}
+
+bool Lifecycle::heartbeat() {
+    if (!m_session || m_locked || m_phase != Phase::Ready || !m_current.isOpen()) return true;
+    try {
+        const auto beat = m_current.get()
+                              ->run([&](db::Session& s) { return users::refreshSession(s, *m_session, m_clock); })
+                              .get();
+        if (beat == users::Heartbeat::EndedByOwner) {
+            m_session.reset();
+            m_locked = true;
+            return false;
+        }
+    } catch (...) {
+        // Tried again at the next beat.
+    }
+    return true;
+}
+
+void Lifecycle::endSession() {
+    if (!m_session) return;
+    const std::int64_t id = *m_session;
+    m_session.reset();
+    try {
+        if (m_current.isOpen())
+            m_current.get()->run([&](db::Session& s) { users::endSession(s, id, m_clock); }).get();
+    } catch (...) {
+    }
 }
 
 void seedPracticeShop(db::Session& book, const Clock& clock) {

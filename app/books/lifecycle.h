@@ -57,6 +57,15 @@ public:
     std::exception_ptr error() const { return m_error; }
     const std::shared_ptr<db::Book>& appBook() const { return m_app; }
 
+    // The signed-in user's row in `sessions`, while there is one.
+    std::optional<std::int64_t> sessionId() const { return m_session; }
+    // Every 3 minutes while signed in: false when the owner ended this
+    // session from the devices screen; the screen is then locked.
+    bool heartbeat();
+    // Ends the signed-in session (sign-out, lock, closing the window).
+    // Session writes never stop the user: a failure is ignored.
+    void endSession();
+
 private:
     void refreshCompanies();
     void makeCurrent(std::shared_ptr<db::Book> book, OpenCompany company);
@@ -72,6 +81,7 @@ private:
     bool m_locked = false;
     std::exception_ptr m_error;
     users::PinThrottle m_throttle;
+    std::optional<std::int64_t> m_session;
 };
 
 // Fills an empty practice book with the sample shop.

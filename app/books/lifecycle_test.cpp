@@ -71,5 +71,29 @@ TEST_F(LifecycleTest, PracticeShopOpensWithItsPinsAndStartsFresh) {
     current.set(nullptr);
 }
 
+// Every sign-in is a session; locking ends it, and a session the owner ended
+// elsewhere locks this screen at its next heartbeat.
+TEST_F(LifecycleTest, SessionsFollowSignInLockAndTheOwner) {
+    Lifecycle life(host, current, clock);
+    life.boot();
+    life.openPractice(Reset::No);
+    const auto open = [&] {
+        return current.get()->select("SELECT count(*) AS n FROM sessions WHERE ended_at IS NULL").get()[0]["n"].toInt();
+    };
+    ASSERT_TRUE(life.enterPin(kPracticeOwnerPin));
+    ASSERT_TRUE(life.sessionId().has_value());
+    EXPECT_EQ(open(), 1);
+    life.lock();
+    EXPECT_EQ(open(), 0);
+    ASSERT_TRUE(life.enterPin(kPracticeStaffPin));  // another person at the lock screen
+    EXPECT_EQ(open(), 1);
+    EXPECT_TRUE(life.heartbeat());
+    current.get()->execute("UPDATE sessions SET ended_at = 'x', ended_by = 1 WHERE ended_at IS NULL").get();
+    EXPECT_FALSE(life.heartbeat());
+    EXPECT_TRUE(life.locked());
+    EXPECT_FALSE(life.sessionId().has_value());
+    current.set(nullptr);
+}
+
 }  // namespace
 }  // namespace app::books

@@ -57,4 +57,29 @@ std::optional<std::string> bringBack(db::Tx& tx, std::int64_t trashId, std::int6
     return label;
 }
 
+std::int64_t sendBackToTrash(db::Tx& tx, TrashEntity entity, std::int64_t id, const std::string& label,
+                             std::int64_t actingUserId, std::optional<std::string_view> ownerPin,
+                             const Clock& clock) {
+    users::requirePermission(tx, actingUserId, "records.delete", ownerPin);
+    if (entity == TrashEntity::Item) {
+        const auto item = tx.select("SELECT opening_value FROM items WHERE id = ? AND deleted_at IS NULL", {id});
+        if (!item.empty()) {
+            const auto value = item[0]["opening_value"].toInt();
+            if (value != 0) {
+                tx.execute("UPDATE ledgers SET opening_balance = opening_balance - ? WHERE code = 'stock'", {value});
+                tx.execute("UPDATE ledgers SET opening_balance = opening_balance + ? WHERE code = 'capital'", {value});
+            }
+        }
+    }
+    const std::int64_t trashId = moveToTrash(tx, entity, id, label, actingUserId, clock);
+    if (entity == TrashEntity::Party) {
+        tx.execute(R"(
+            UPDATE ledgers
+            SET deleted_at = ?
+            WHERE id = (SELECT ledger_id FROM parties WHERE id = ?))",
+                   {nowIso(clock), id});
+    }
+    return trashId;
+}
+
 }  // namespace app::safety

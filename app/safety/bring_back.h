@@ -6,6 +6,7 @@
 
 #include "app/core/clock.h"
 #include "app/db/book.h"
+#include "app/safety/trash.h"
 
 namespace app::safety {
 
@@ -16,5 +17,13 @@ namespace app::safety {
 // label, or nothing for an unknown id.
 std::optional<std::string> bringBack(db::Tx& tx, std::int64_t trashId, std::int64_t actingUserId,
                                      std::optional<std::string_view> ownerPin, const Clock& clock);
+
+// Takes a bringBack back (its undo notice): the record goes to the trash
+// again under the same label, with what deleting it did besides (an item's
+// opening value leaves the opening balances, a party's ledger goes with it).
+// Same right as bringBack. Gives the new trash entry's id.
+std::int64_t sendBackToTrash(db::Tx& tx, TrashEntity entity, std::int64_t id, const std::string& label,
+                             std::int64_t actingUserId, std::optional<std::string_view> ownerPin,
+                             const Clock& clock);
 
 }  // namespace app::safety

@@ -72,6 +72,38 @@ TEST_F(SafetyTest, BringBackNeedsTheRightAndRestoresThePartyWithItsLedger) {
     EXPECT_EQ(book.count("SELECT count(*) FROM activity_log WHERE action = 'trash.restore' AND summary = 'Ravi'"), 1);
 }
 
+// The undo of "Bring back" deletes again as deleting did: the party's ledger
+// goes with it, and an item's opening value leaves the opening balances.
+TEST_F(SafetyTest, SendingBackToTrashUndoesBringBack) {
+    const auto party = trashParty();
+    book.tx([&](db::Tx& tx) { bringBack(tx, party, owner, std::nullopt, book.clock); });
+    book.tx([&](db::Tx& tx) { sendBackToTrash(tx, TrashEntity::Party, 7, "Ravi", owner, std::nullopt, book.clock); });
+    EXPECT_EQ(book.count("SELECT count(*) FROM ledgers WHERE id = 100 AND deleted_at IS NOT NULL"), 1);
+    EXPECT_EQ(book.count("SELECT count(*) FROM trash WHERE entity = 'party' AND entity_id = 7 AND label = 'Ravi'"), 1);
+
+    const auto opening = [&](const char* code) {
+        return book.count(std::string("SELECT opening_balance FROM ledgers WHERE code = '") + code + "'");
+    };
+    const auto stock = opening("stock");
+    const auto capital = opening("capital");
+    book.exec(R"(INSERT INTO items (id, name, unit_id, opening_value, deleted_at, created_at, updated_at)
+                 VALUES (9, 'Rice', (SELECT id FROM units WHERE code = 'kg'), 50000, 'x', 'x', 'x'))");
+    const auto item = book.tx([&](db::Tx& tx) {
+        return tx.execute("INSERT INTO trash (entity, entity_id, label, deleted_at, purge_after) VALUES ('item', 9, 'Rice', 'x', 'z')")
+            .lastInsertId;
+    });
+    book.tx([&](db::Tx& tx) { bringBack(tx, item, owner, std::nullopt, book.clock); });
+    EXPECT_EQ(opening("stock"), stock + 50000);
+    book.tx([&](db::Tx& tx) { sendBackToTrash(tx, TrashEntity::Item, 9, "Rice", owner, std::nullopt, book.clock); });
+    EXPECT_EQ(opening("stock"), stock);
+    EXPECT_EQ(opening("capital"), capital);
+    EXPECT_EQ(book.count("SELECT count(*) FROM items WHERE id = 9 AND deleted_at IS NOT NULL"), 1);
+    EXPECT_THROW(book.tx([&](db::Tx& tx) {
+        sendBackToTrash(tx, TrashEntity::Item, 9, "Rice", staff, std::nullopt, book.clock);
+    }),
+                 AppError);
+}
+
 TEST_F(SafetyTest, AVoucherOfAClosedYearStaysInTheTrash) {
     book.exec(R"(INSERT INTO vouchers (id, type, fy_id, number, seq, date, created_at, updated_at)
                  VALUES (1, 'sale', 1, '1', 1, '2026-06-01', 'x', 'x'))");
