@@ -5,12 +5,17 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <chrono>
 
 #include "app/text/date_format.h"
 #include "app/text/error_message.h"
+#include "shell/goto_palette.h"
+#include "shell/held_bills_bar.h"
+#include "shell/help_panel.h"
 #include "shell/pin_pad.h"
+#include "shell/theme.h"
 
 namespace shell {
 
@@ -35,6 +40,55 @@ QLabel* heading(const QString& text, QWidget* parent, double scale = 1.6) {
     f.setBold(true);
     l->setFont(f);
     return l;
+}
+
+// Moves `tools` between the header's row and a second row below it, by
+// whether the whole row fits the header's width at the current text size.
+class HeaderFit : public QObject {
+public:
+    HeaderFit(QWidget* box, QHBoxLayout* row, QVBoxLayout* rows, QWidget* tools)
+        : QObject(box), m_box(box), m_row(row), m_tools(tools), m_index(row->indexOf(tools)) {
+        m_second = new QHBoxLayout;
+        m_second->setContentsMargins(0, 0, 0, 0);
+        m_second->addStretch(1);
+        rows->addLayout(m_second);
+        box->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Resize || event->type() == QEvent::FontChange) fit();
+        return false;
+    }
+
+private:
+    void fit() {
+        const int spacing = std::max(0, m_row->spacing());
+        int wanted = 0;
+        for (int i = 0; i < m_row->count(); ++i) {
+            if (QWidget* w = m_row->itemAt(i)->widget(); w && w != m_tools && !w->isHidden())
+                wanted += w->sizeHint().width() + spacing;
+        }
+        wanted += m_tools->sizeHint().width();
+        const bool inRow = m_row->indexOf(m_tools) >= 0;
+        if (wanted <= m_box->width() && !inRow) {
+            m_second->removeWidget(m_tools);
+            m_row->insertWidget(m_index, m_tools);
+        } else if (wanted > m_box->width() && inRow) {
+            m_row->removeWidget(m_tools);
+            m_second->addWidget(m_tools);
+        }
+    }
+
+    QWidget* m_box;
+    QHBoxLayout* m_row;
+    QHBoxLayout* m_second = nullptr;
+    QWidget* m_tools;
+    int m_index;
+};
+
+void keepFitting(QWidget* box, QHBoxLayout* row, QVBoxLayout* rows, QWidget* tools) {
+    new HeaderFit(box, row, rows, tools);
 }
 
 const std::pair<Area, const char*> kRailAreas[] = {
@@ -81,6 +135,7 @@ AppShell::AppShell(UiContext ui, app::books::Lifecycle& lifecycle, const ScreenR
     m_unregister.push_back(m_nav.listen([this] { showScreen(); }));
     registerKeys();
     applyFont();
+    applyTheme(readTheme(m_preferences));
 }
 
 AppShell::~AppShell() {
@@ -116,14 +171,28 @@ void AppShell::run(const std::function<void()>& step) {
 
 void AppShell::showPhase() {
     using app::books::Phase;
+    if (m_setupPage) {
+        // A wizard is made afresh for each setup; the old one may be what called us.
+        removeWidget(m_setupPage);
+        m_setupPage->deleteLater();
+        m_setupPage = nullptr;
+    }
     switch (m_life.phase()) {
         case Phase::Boot:
         case Phase::Failed:
             m_failure->setText(m_ui.errorText(m_life.error()));
             setCurrentWidget(m_failure);
             break;
-        case Phase::Pick:
         case Phase::Setup:
+            if (m_setupWizard) {
+                m_setupPage = m_setupWizard(SetupHost{m_ui, m_life, [this] { showPhase(); }}, this);
+                addWidget(m_setupPage);
+                setCurrentWidget(m_setupPage);
+                break;
+            }
+            m_life.cancelSetup();
+            [[fallthrough]];
+        case Phase::Pick:
             buildPicker();
             setCurrentWidget(m_picker);
             if (auto* first = m_picker->findChild<CardButton*>()) first->setFocus();
@@ -146,6 +215,7 @@ void AppShell::showPhase() {
                 m_banner->setVisible(m_life.company() && m_life.company()->practice);
                 setCurrentWidget(m_frame);
                 showScreen();
+                schedulePreload();
             }
             break;
     }
@@ -186,6 +256,12 @@ void AppShell::buildPicker() {
     connect(practice, &QPushButton::clicked, this,
             [this] { run([&] { m_life.openPractice(app::books::Reset::No); }); });
     outer->addWidget(practice);
+    if (m_setupWizard) {
+        auto* setup = new CardButton(m_ui.text("settings", "setupCardTitle"), m_ui.text("settings", "setupCardBody"), m_picker);
+        setup->setObjectName("setupCard");
+        connect(setup, &QPushButton::clicked, this, [this] { run([&] { m_life.startSetup(); }); });
+        outer->addWidget(setup);
+    }
     outer->addStretch();
     addWidget(m_picker);
 }
@@ -260,13 +336,21 @@ void AppShell::buildFrame() {
     columns->addWidget(rail);
 
     auto* main = new QVBoxLayout;
+    // Its width never holds the window open: what does not fit goes to a second row.
+    auto* headerBox = new QWidget(m_frame);
+    headerBox->setObjectName("header");
+    headerBox->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    auto* headerRows = new QVBoxLayout(headerBox);
+    headerRows->setContentsMargins(0, 0, 0, 0);
     auto* header = new QHBoxLayout;
+    headerRows->addLayout(header);
     m_back = new QPushButton(m_ui.text("shell", "back") + "  Esc", m_frame);
     m_back->setObjectName("back");
     connect(m_back, &QPushButton::clicked, this, [this] { m_nav.back(); });
     header->addWidget(m_back);
     m_title = heading("", m_frame, 1.3);
     header->addWidget(m_title, 1);
+    addHeaderControls(header);
     auto* smaller = new QPushButton(m_ui.text("shell", "smallerText") + "  Ctrl -", m_frame);
     auto* bigger = new QPushButton(m_ui.text("shell", "biggerText") + "  Ctrl +", m_frame);
     auto* lock = new QPushButton(m_ui.text("shell", "lock"), m_frame);
@@ -275,10 +359,15 @@ void AppShell::buildFrame() {
     connect(smaller, &QPushButton::clicked, this, [this] { changeScale(-1); });
     connect(bigger, &QPushButton::clicked, this, [this] { changeScale(+1); });
     connect(lock, &QPushButton::clicked, this, [this] { m_life.lock(); showPhase(); });
-    header->addWidget(smaller);
-    header->addWidget(bigger);
+    m_tools->layout()->addWidget(smaller);
+    m_tools->layout()->addWidget(bigger);
     header->addWidget(lock);
-    main->addLayout(header);
+    auto* help = new QPushButton(m_ui.text("shell", "help") + "  F1", m_frame);
+    help->setObjectName("help");
+    connect(help, &QPushButton::clicked, this, [this] { openHelp(); });
+    header->addWidget(help);
+    main->addWidget(headerBox);
+    keepFitting(headerBox, header, headerRows, m_tools);
 
     m_banner = new QWidget(m_frame);
     m_banner->setObjectName("practiceBanner");
@@ -299,9 +388,16 @@ void AppShell::buildFrame() {
     m_content->setObjectName("content");
     main->addWidget(m_content, 1);
 
+    m_undoToast = new UndoToast(m_ui, m_keys, m_frame);
+    main->addWidget(m_undoToast);
+
     auto* footer = new QHBoxLayout;
-    footer->addWidget(plainLabel(m_ui.text("shell", "noHeldBills"), m_frame), 1);
+    m_heldBills = new HeldBillsBar(m_ui, m_frame);
+    connect(m_heldBills, &HeldBillsBar::openRequested, this, [this](const NavEntry& target) { m_nav.go(target); });
+    m_heldBills->start();
+    footer->addWidget(m_heldBills, 1);
     m_backupState = plainLabel(m_ui.text("shell", "noBackup"), m_frame, "backupState");
+    m_backupState->setWordWrap(false);  // short; the held bills give way instead
     footer->addWidget(m_backupState);
     main->addLayout(footer);
     columns->addLayout(main, 1);
@@ -346,8 +442,14 @@ void AppShell::showScreen() {
     if (currentWidget() != m_frame) return;
     const NavEntry& entry = m_nav.current();
     const ScreenInfo* info = m_registry.find(entry.route);
-    for (auto& [area, button] : m_rail) button->setChecked(info && info->area == area);
+    for (auto& [area, button] : m_rail) {
+        button->setChecked(info && info->area == area);
+        // An area whose first screen is not in this program leads nowhere yet.
+        button->setEnabled(m_registry.has(std::string(startScreen(area))));
+    }
     m_back->setEnabled(m_nav.canGoBack());
+    m_heldBills->setCurrent(entry);
+    syncHeader();
     while (m_content->count() > 0) {
         QWidget* old = m_content->widget(0);
         m_content->removeWidget(old);
@@ -356,8 +458,10 @@ void AppShell::showScreen() {
     QWidget* screen = nullptr;
     if (!info || !info->create) {
         screen = plainLabel(m_ui.text("shell", "screenMissing"), m_content);
+        m_title->clear();
     } else {
-        const ScreenContext context{m_ui, m_nav, m_registry, m_life.company() ? m_life.company()->name : ""};
+        const ScreenContext context{m_ui, m_nav, m_registry, m_life.company() ? m_life.company()->name : "",
+                                    m_undoToast};
         try {
             screen = info->create(context, entry);
         } catch (...) {
@@ -366,8 +470,19 @@ void AppShell::showScreen() {
         }
         m_title->setText(m_ui.text("shell", info->titleKey));
     }
-    m_content->addWidget(screen);
-    m_content->setCurrentWidget(screen);
+    if (!screen) screen = plainLabel(m_ui.text("errors", "generic"), m_content);
+    try {
+        m_content->addWidget(screen);
+        m_content->setCurrentWidget(screen);
+    } catch (...) {
+        // Failing while being shown: the same words in its place.
+        m_content->removeWidget(screen);
+        screen->hide();
+        screen->deleteLater();
+        screen = plainLabel(m_ui.errorText(std::current_exception()), m_content);
+        m_content->addWidget(screen);
+        m_content->setCurrentWidget(screen);
+    }
     screen->setFocus();
 }
 
@@ -427,6 +542,112 @@ void AppShell::registerKeys() {
         return true;
     }));
     m_unregister.push_back(m_keys.add({"Esc"}, [this, inFrame] { return inFrame() && m_nav.back(); }));
+    m_unregister.push_back(m_keys.add({"Ctrl+K", "Alt+G"}, [this] { return openPalette(); }));
+    m_unregister.push_back(m_keys.add({"F1"}, [this] { return openHelp(); }));
+    for (int n = 1; n <= HeldBillsBar::kKeyed; ++n)
+        m_unregister.push_back(m_keys.add({QString("Ctrl+%1").arg(n)},
+                                          [this, inFrame, n] { return inFrame() && m_heldBills->open(n); }));
+}
+
+void AppShell::addHeaderControls(QHBoxLayout* header) {
+    auto* goTo = new QPushButton(m_ui.text("shell", "goTo") + "  Ctrl+K", m_frame);
+    goTo->setObjectName("gotoButton");
+    connect(goTo, &QPushButton::clicked, this, [this] { openPalette(); });
+    header->addWidget(goTo);
+
+    m_tools = new QWidget(m_frame);
+    m_tools->setObjectName("displayTools");
+    auto* tools = new QHBoxLayout(m_tools);
+    tools->setContentsMargins(0, 0, 0, 0);
+    header->addWidget(m_tools);
+
+    m_viewSwitch = new QWidget(m_tools);
+    auto* view = new QHBoxLayout(m_viewSwitch);
+    view->setContentsMargins(0, 0, 0, 0);
+    auto* viewLabel = plainLabel(m_ui.text("shell", "view"), m_viewSwitch);
+    viewLabel->setWordWrap(false);
+    view->addWidget(viewLabel);
+    m_viewBox = new QComboBox(m_viewSwitch);
+    m_viewBox->setObjectName("viewSwitch");
+    m_viewBox->addItem(m_ui.text("shell", "viewSimple"));
+    m_viewBox->addItem(m_ui.text("shell", "viewDetailed"));
+    viewLabel->setBuddy(m_viewBox);
+    connect(m_viewBox, &QComboBox::activated, this,
+            [this](int index) { setMode(index == 1 ? ViewMode::Detailed : ViewMode::Simple); });
+    view->addWidget(m_viewBox);
+    tools->addWidget(m_viewSwitch);
+
+    m_themeBox = new QComboBox(m_tools);
+    m_themeBox->setObjectName("themeSwitch");
+    m_themeBox->setToolTip(m_ui.text("shell", "theme"));
+    m_themeBox->addItem(m_ui.text("shell", "themeSystem"), int(Theme::System));
+    m_themeBox->addItem(m_ui.text("shell", "themeLight"), int(Theme::Light));
+    m_themeBox->addItem(m_ui.text("shell", "themeDark"), int(Theme::Dark));
+    m_themeBox->setCurrentIndex(m_themeBox->findData(int(readTheme(m_preferences))));
+    connect(m_themeBox, &QComboBox::activated, this, [this](int index) {
+        const auto theme = static_cast<Theme>(m_themeBox->itemData(index).toInt());
+        writeTheme(m_preferences, theme);
+        applyTheme(theme);
+    });
+    tools->addWidget(m_themeBox);
+}
+
+void AppShell::syncHeader() {
+    const auto& user = m_life.user();
+    m_viewSwitch->setVisible(user && app::users::mayUseDetailed(*user));
+    m_viewBox->setCurrentIndex(m_prefs.mode == ViewMode::Detailed ? 1 : 0);
+}
+
+void AppShell::setMode(ViewMode mode) {
+    const auto& user = m_life.user();
+    if (mode == ViewMode::Detailed && !(user && app::users::mayUseDetailed(*user))) mode = ViewMode::Simple;
+    if (mode == m_prefs.mode) return;
+    m_prefs.mode = mode;
+    savePrefs();
+    // A Detailed-only screen does not stay open in the simple view.
+    if (!allowed(m_nav.current())) m_nav.goFromRail(Area::Home);
+    syncHeader();
+}
+
+bool AppShell::openPalette() {
+    if (currentWidget() != m_frame) return false;
+    // One palette at a time; a closed one may still wait for its deletion.
+    for (auto* open : findChildren<GotoPalette*>())
+        if (open->isVisible()) {
+            open->activateWindow();
+            return true;
+        }
+    GotoPalette::Options options;
+    options.detailedView = m_prefs.mode == ViewMode::Detailed;
+    options.allowed = [this](const NavEntry& target) { return allowed(target); };
+    auto* palette = new GotoPalette(m_ui, m_nav, m_registry, std::move(options), this);
+    palette->open();
+    return true;
+}
+
+bool AppShell::openHelp() {
+    if (currentWidget() != m_frame) return false;
+    auto* panel = new HelpPanel(m_ui, m_nav.current().route, m_title->text(), this);
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->open();
+    return true;
+}
+
+void AppShell::schedulePreload() {
+    if (m_preloadScheduled) return;
+    m_preloadScheduled = true;
+    // Qt has no idle signal; a short wait after the frame appears stands in for it.
+    QTimer::singleShot(1500, this, [this] {
+        for (const char* id : {"sale.bill", "purchase.entry", "money.inout", "parties.list", "sale.list", "stock.list"}) {
+            const ScreenInfo* info = m_registry.find(id);
+            if (!info || !info->create || !info->preload) continue;
+            try {
+                info->preload(m_ui);
+            } catch (...) {
+                // Only a head start: the screen loads as usual when opened.
+            }
+        }
+    });
 }
 
 }  // namespace shell

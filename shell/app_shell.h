@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QComboBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -13,10 +15,12 @@
 #include "shell/live_query.h"
 #include "shell/navigation.h"
 #include "shell/ui_context.h"
+#include "shell/undo_toast.h"
 
 namespace shell {
 
 class PinPad;
+class HeldBillsBar;
 
 // A big keyboard-friendly choice: Enter or Space picks it.
 class CardButton : public QPushButton {
@@ -27,6 +31,16 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override;
 };
+
+// What the shell hands the new-shop wizard: the lifecycle whose setup it
+// finishes or cancels, and a call that shows the phase the lifecycle is in
+// afterwards. The wizard itself belongs to a feature, made by a factory.
+struct SetupHost {
+    UiContext ui;
+    app::books::Lifecycle& lifecycle;
+    std::function<void()> phaseChanged;
+};
+using SetupWizardFactory = std::function<QWidget*(const SetupHost& host, QWidget* parent)>;
 
 // Everything inside the main window: the company picker, the PIN screen and,
 // once someone has signed in, the frame with the rail, header, screen and
@@ -41,6 +55,11 @@ public:
 
     void start();
     Navigator& navigator() { return m_nav; }
+    // After something outside the shell changed the open book or the sign-in
+    // (a restore, closing the business, the owner ending this session).
+    void refreshPhase() { showPhase(); }
+    // Without one the picker offers no "Set up my shop".
+    void setSetupWizard(SetupWizardFactory factory) { m_setupWizard = std::move(factory); }
 
 private:
     void showPhase();
@@ -57,6 +76,13 @@ private:
     void savePrefs();
     bool allowed(const NavEntry& target) const;
     void registerKeys();
+    // Go-to, the view switch and the theme control of the header.
+    void addHeaderControls(QHBoxLayout* header);
+    void syncHeader();
+    bool openPalette();
+    bool openHelp();
+    void setMode(ViewMode mode);
+    void schedulePreload();
 
     UiContext m_ui;
     app::books::Lifecycle& m_life;
@@ -68,6 +94,8 @@ private:
     std::vector<std::function<void()>> m_unregister;
 
     QWidget* m_picker = nullptr;
+    SetupWizardFactory m_setupWizard;
+    QWidget* m_setupPage = nullptr;
     QWidget* m_pinPage = nullptr;
     QLabel* m_pinTitle = nullptr;
     QLabel* m_pinPractice = nullptr;
@@ -82,6 +110,13 @@ private:
     std::vector<std::pair<Area, QPushButton*>> m_rail;
     std::unique_ptr<LiveQuery<app::db::Rows>> m_lastBackup;
     QLabel* m_failure = nullptr;
+    UndoToast* m_undoToast = nullptr;
+    HeldBillsBar* m_heldBills = nullptr;
+    QWidget* m_tools = nullptr;
+    QWidget* m_viewSwitch = nullptr;
+    QComboBox* m_viewBox = nullptr;
+    QComboBox* m_themeBox = nullptr;
+    bool m_preloadScheduled = false;
 };
 
 }  // namespace shell

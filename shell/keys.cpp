@@ -118,7 +118,10 @@ bool KeyDispatcher::eventFilter(QObject* watched, QEvent* event) {
     m_lastKey = key->key();
     m_lastWidget = widget;
     const bool dialogOpen = QApplication::activeModalWidget() || QApplication::activePopupWidget();
-    return dispatch(comboText(*key), dialogOpen);
+    const QString combo = comboText(*key);
+    for (QWidget* w = widget; w; w = w->parentWidget())
+        if (w->property(kClaimedKeys).toStringList().contains(combo)) return false;
+    return dispatch(combo, dialogOpen);
 }
 
 }  // namespace shell

@@ -22,6 +22,11 @@ QString normaliseCombo(const QString& combo);
 
 enum class InDialog { No, Yes };
 
+// A widget that handles a key itself for the moment (Esc closing a picker's
+// open list) lists its combo in this property, a QStringList; the dispatcher
+// then leaves the press to it instead of going back.
+inline constexpr char kClaimedKeys[] = "tarloClaimedKeys";
+
 // The one application-wide key dispatcher. Shortcuts are searched newest
 // first; a handler may decline by answering false and the search goes on.
 // While a dialog, menu or popup is open only shortcuts marked InDialog::Yes

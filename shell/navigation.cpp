@@ -1,6 +1,10 @@
 #include "shell/navigation.h"
 
+#include <algorithm>
 #include <memory>
+#include <stdexcept>
+
+#include "shell/route_table.h"
 
 namespace shell {
 
@@ -33,8 +37,34 @@ std::string_view startScreen(Area area) {
 }
 
 void ScreenRegistry::add(ScreenInfo info) {
+    if (!info.create) return;
+    if (const RouteSpec* spec = findRoute(info.id)) {
+        info.area = spec->area;
+        info.titleKey = std::string(spec->titleKey);
+        info.permission = std::string(spec->permission);
+        info.detailedOnly = spec->detailedOnly;
+        info.inPalette = spec->inPalette;
+        info.fullScreen = spec->fullScreen;
+        info.paletteSwitch = std::string(spec->paletteSwitch);
+        for (auto& word : routeKeywords(*spec))
+            if (std::find(info.keywords.begin(), info.keywords.end(), word) == info.keywords.end())
+                info.keywords.push_back(std::move(word));
+    }
     const std::string id = info.id;
     m_screens.insert_or_assign(id, std::move(info));
+}
+
+void ScreenRegistry::addScreen(std::string_view id, CreateScreen create) {
+    if (!findRoute(id)) throw std::logic_error("screen not in the route table: " + std::string(id));
+    ScreenInfo info;
+    info.id = std::string(id);
+    info.create = std::move(create);
+    add(std::move(info));
+}
+
+bool ScreenRegistry::has(const std::string& id) const {
+    const ScreenInfo* info = find(id);
+    return info && info->create;
 }
 
 const ScreenInfo* ScreenRegistry::find(const std::string& id) const {

@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shell/ui_context.h"
+
 namespace shell {
 
 enum class Area { Home, Sale, Purchase, Money, Stock, Parties, Reports, Settings };
@@ -29,6 +31,19 @@ enum class FullScreen { No, Yes };
 
 struct ScreenContext;
 
+// A further Go-to entry of a screen: a report of the catalog, a section of the
+// settings. It opens the screen with `params`.
+struct PaletteEntry {
+    std::string key;
+    std::string titleNamespace;
+    std::string titleKey;
+    nlohmann::json params = nlohmann::json::object();
+    std::vector<std::string> keywords;
+    DetailedOnly detailedOnly = DetailedOnly::No;
+};
+
+using CreateScreen = std::function<QWidget*(const ScreenContext&, const NavEntry&)>;
+
 struct ScreenInfo {
     std::string id;
     Area area = Area::Home;
@@ -40,12 +55,28 @@ struct ScreenInfo {
     std::vector<std::string> keywords;
     // Builds the screen for an entry.
     std::function<QWidget*(const ScreenContext&, const NavEntry&)> create;
+    // Extra Go-to entries, asked for each time the palette opens.
+    std::function<std::vector<PaletteEntry>()> goToEntries;
+    // Offered by Go-to only while this feature switch is on.
+    std::string paletteSwitch;
+    // Readies what the screen needs (texts, caches) before its first use;
+    // the shell calls it for the busiest screens once the frame is idle.
+    std::function<void(const UiContext&)> preload;
 };
 
 // Every screen the program knows, joined from the areas' route modules.
+// Only screens with a component are kept: a screen that is not built is not
+// registered, so nothing can lead to it.
 class ScreenRegistry {
 public:
+    // For a screen of the route table its area, title, permission and flags
+    // come from the table, whatever `info` says; keywords are joined.
     void add(ScreenInfo info);
+    // The component of a screen of the route table; throws std::logic_error
+    // for an id the table does not hold.
+    void addScreen(std::string_view id, CreateScreen create);
+    // Registered with a component: what the rail and Home ask before offering a way there.
+    bool has(const std::string& id) const;
     const ScreenInfo* find(const std::string& id) const;
     const std::map<std::string, ScreenInfo>& all() const { return m_screens; }
 

@@ -23,6 +23,7 @@ struct UiContext {
 
 class Navigator;
 class ScreenRegistry;
+class UndoToast;
 
 // Handed to a screen when it is built; the screen copies what it keeps.
 struct ScreenContext {
@@ -30,6 +31,8 @@ struct ScreenContext {
     Navigator& nav;
     const ScreenRegistry& registry;
     std::string shopName;
+    // The window's one undo notice; absent where a screen is built alone (tests).
+    UndoToast* undo = nullptr;
 };
 
 }  // namespace shell
