@@ -1,0 +1,127 @@
+#include "features/safety/parts.h"
+
+#include <QFrame>
+#include <QVBoxLayout>
+#include <chrono>
+
+#include "app/text/date_format.h"
+#include "shell/app_shell.h"
+
+namespace features::safety {
+
+QLabel* plainLabel(const QString& text, QWidget* parent, const char* name) {
+    auto* l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setWordWrap(true);
+    if (name) l->setObjectName(name);
+    return l;
+}
+
+QLabel* heading(const QString& text, QWidget* parent, double scale) {
+    auto* l = plainLabel(text, parent);
+    QFont f = l->font();
+    f.setPointSizeF(f.pointSizeF() * scale);
+    f.setBold(true);
+    l->setFont(f);
+    return l;
+}
+
+QWidget* card(QWidget* parent, const char* name) {
+    auto* frame = new QFrame(parent);
+    frame->setFrameShape(QFrame::StyledPanel);
+    if (name) frame->setObjectName(name);
+    auto* layout = new QVBoxLayout(frame);
+    layout->setContentsMargins(12, 12, 12, 12);
+    return frame;
+}
+
+QString safetyText(const shell::UiContext& ui, std::string_view key, const app::TextArgs& args) {
+    return ui.text("safety", key, args);
+}
+
+namespace {
+
+std::string format(app::text::Language language, app::Clock::TimePoint at, bool withDate) {
+    using namespace app::text;
+    const std::tm tm = app::localTime(at);
+    DateOptions options;
+    if (withDate) {
+        options.day = DayStyle::Numeric;
+        options.month = MonthStyle::Short;
+    }
+    options.hour = HourStyle::HourMinute;
+    return formatDate(language, CalendarDate{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday}, options,
+                      TimeOfDay{tm.tm_hour, tm.tm_min});
+}
+
+}  // namespace
+
+std::string whenText(app::text::Language language, app::Clock::TimePoint at) {
+    return format(language, at, true);
+}
+
+std::string timeText(app::text::Language language, app::Clock::TimePoint at) {
+    return format(language, at, false);
+}
+
+std::string whenText(app::text::Language language, const std::string& isoAt) {
+    try {
+        return whenText(language, app::parseIsoUtc(isoAt));
+    } catch (...) {
+        return isoAt;
+    }
+}
+
+int calendarDaysBetween(app::Clock::TimePoint earlier, app::Clock::TimePoint later) {
+    using namespace std::chrono;
+    const auto day = [](app::Clock::TimePoint t) {
+        const std::tm tm = app::localTime(t);
+        return sys_days{year{tm.tm_year + 1900} / (tm.tm_mon + 1) / tm.tm_mday};
+    };
+    return static_cast<int>((day(later) - day(earlier)).count());
+}
+
+ChipRow::ChipRow(const char* name, QWidget* parent)
+    : QWidget(parent), m_layout(new QHBoxLayout(this)), m_group(new QButtonGroup(this)) {
+    setObjectName(name);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_group->setExclusive(true);
+}
+
+void ChipRow::setChips(const std::vector<std::pair<std::string, QString>>& chips, const std::string& checked) {
+    m_current = checked;
+    if (chips == m_chips) {
+        for (auto* b : m_group->buttons()) {
+            b->setChecked(b->property("code").toString().toStdString() == checked);
+            if (b->isChecked()) setFocusProxy(b);
+        }
+        return;
+    }
+    m_chips = chips;
+    for (auto* b : m_group->buttons()) {
+        m_group->removeButton(b);
+        b->deleteLater();
+    }
+    while (auto* item = m_layout->takeAt(0)) delete item;
+    for (const auto& [code, label] : chips) {
+        auto* b = new shell::CardButton(label, QString(), this);
+        b->setText(label);  // a chip is one line
+        b->setMinimumHeight(32);
+        b->setStyleSheet("padding: 4px 12px;");
+        b->setCheckable(true);
+        b->setObjectName(objectName() + "-" + QString::fromStdString(code));
+        b->setProperty("code", QString::fromStdString(code));
+        b->setChecked(code == checked);
+        if (code == checked) setFocusProxy(b);  // Tab into the row lands on the chosen chip
+        m_group->addButton(b);
+        m_layout->addWidget(b);
+        connect(b, &QPushButton::clicked, this, [this, b, code] {
+            m_current = code;
+            setFocusProxy(b);
+            emit chosen();
+        });
+    }
+    m_layout->addStretch();
+}
+
+}  // namespace features::safety

@@ -1,0 +1,56 @@
+#pragma once
+
+#include <QButtonGroup>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QString>
+#include <QWidget>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/core/clock.h"
+#include "app/text/language.h"
+#include "shell/ui_context.h"
+
+namespace features::safety {
+
+// Text from data (names, labels, paths) is never markup.
+QLabel* plainLabel(const QString& text, QWidget* parent, const char* name = nullptr);
+QLabel* heading(const QString& text, QWidget* parent, double scale = 1.25);
+// A bordered card with a vertical layout.
+QWidget* card(QWidget* parent, const char* name = nullptr);
+
+QString safetyText(const shell::UiContext& ui, std::string_view key, const app::TextArgs& args = {});
+
+// "14 Dec, 7:05 pm" and "7:05 pm" in the reader's language, in local time.
+std::string whenText(app::text::Language language, app::Clock::TimePoint at);
+std::string timeText(app::text::Language language, app::Clock::TimePoint at);
+// A stored timestamp; its text as it is when it cannot be read.
+std::string whenText(app::text::Language language, const std::string& isoAt);
+
+// Whole calendar days between two moments where the shop is.
+int calendarDaysBetween(app::Clock::TimePoint earlier, app::Clock::TimePoint later);
+
+// A row of filter chips: one checked at a time, chosen by click, Space or Enter.
+class ChipRow : public QWidget {
+    Q_OBJECT
+public:
+    explicit ChipRow(const char* name, QWidget* parent = nullptr);
+    // Rebuilt only when the chips differ; the checked one stays when present.
+    void setChips(const std::vector<std::pair<std::string, QString>>& chips, const std::string& checked);
+    const std::string& current() const { return m_current; }
+
+signals:
+    void chosen();
+
+private:
+    QHBoxLayout* m_layout;
+    QButtonGroup* m_group;
+    std::vector<std::pair<std::string, QString>> m_chips;
+    std::string m_current;
+};
+
+}  // namespace features::safety

@@ -1,0 +1,336 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <fstream>
+
+#include "app/backup/backup.h"
+#include "app/safety/trash.h"
+#include "app/users/users.h"
+#include "features/home/routes.h"
+#include "features/safety/activity_screen.h"
+#include "features/safety/routes.h"
+#include "host/db/db_host.h"
+#include "shell/app_shell.h"
+#include "shell/auto_backup.h"
+#include "shell/undo_toast.h"
+#include "tests/support/book_records.h"
+#include "tests/support/temp_dir.h"
+
+namespace features::safety {
+namespace {
+
+using namespace std::chrono_literals;
+
+class MemoryPreferences final : public app::Preferences {
+public:
+    std::optional<std::string> get(std::string_view key) const override {
+        const auto it = m_values.find(std::string(key));
+        if (it == m_values.end()) return std::nullopt;
+        return it->second;
+    }
+    void set(std::string_view key, const std::string& value) override { m_values[std::string(key)] = value; }
+
+private:
+    std::map<std::string, std::string> m_values;
+};
+
+void ensureApp() {
+    static int argc = 1;
+    static char name[] = "test";
+    static char* argv[] = {name, nullptr};
+    static auto* qapp = new QApplication(argc, argv);  // never destroyed: see the Qt exit order
+    (void)qapp;
+}
+
+// Answers the next `n` message boxes (confirmations, notices) with Enter, their default button.
+void acceptMessageBoxes(int n) {
+    auto* poll = new QTimer;
+    auto left = std::make_shared<int>(n);
+    auto ticks = std::make_shared<int>(0);
+    poll->setInterval(50);
+    QObject::connect(poll, &QTimer::timeout, [poll, left, ticks] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            QTest::keyClick(box, Qt::Key_Return);
+            --*left;
+        }
+        if (*left <= 0 || ++*ticks > 400) poll->deleteLater();
+    });
+    poll->start();
+}
+
+// The program on a temporary app folder, signed in to the practice shop by
+// keys as its owner, with the safety screens registered.
+struct Program {
+    Program() {
+        ensureApp();
+        features::home::registerRoutes(registry);
+        registerRoutes(registry, services);
+        shell = std::make_unique<shell::AppShell>(shell::UiContext{current, clock, language}, life, registry, preferences);
+        services.phaseChanged = [this] { shell->refreshPhase(); };
+        shell->resize(1366, 768);
+        shell->show();
+        QApplication::setActiveWindow(shell.get());
+        shell->start();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);  // the practice shop card
+        QTest::keyClicks(QApplication::focusWidget(), app::books::kPracticeOwnerPin);
+        EXPECT_EQ(shell->currentWidget()->objectName(), "frame");
+    }
+    ~Program() {
+        shell.reset();
+        current.set(nullptr);
+    }
+
+    template <class F>
+    auto onBook(F f) {
+        return current.get()->run([f](app::db::Session& s) { return f(s); }).get();
+    }
+    std::int64_t count(const std::string& sql) {
+        return onBook([sql](app::db::Session& s) { return s.select(sql)[0].at(0).toInt(); });
+    }
+    template <class W>
+    W* find(const char* name) {
+        W* w = nullptr;
+        const bool shown =
+            QTest::qWaitFor([&] { return (w = shell->findChild<W*>(name)) != nullptr && w->isVisible(); }, 5000);
+        return shown ? w : nullptr;
+    }
+    void go(const std::string& route, nlohmann::json params = nlohmann::json::object()) {
+        shell->navigator().go({route, params});
+    }
+    shell::UndoToast* toast() { return shell->findChild<shell::UndoToast*>("undoToast"); }
+
+    tarlo::test::TempDir dir;
+    host::db::DbHost db{dir.path()};
+    const app::SystemClock clock;
+    const app::text::Texts texts;
+    MemoryPreferences preferences;
+    app::text::CurrentLanguage language{preferences, texts};
+    app::db::CurrentBook current{shell::postToUi};
+    app::books::Lifecycle life{db, current, clock};
+    app::backup::BackupService backups{clock};
+    shell::AutoBackup autoBackup{current, backups, [this] { return life.phase() == app::books::Phase::Ready; }};
+    shell::ScreenRegistry registry;
+    Services services{life, backups, autoBackup, {}, {}};
+    std::unique_ptr<shell::AppShell> shell;
+};
+
+// A party deleted elsewhere shows in the trash; Enter brings it back, the
+// activity log says so, and Ctrl+Z sends it to the trash again.
+TEST(SafetyScreens, TrashBringsBackAndUndoes) {
+    Program p;
+    const auto partyId = p.onBook([&](app::db::Session& s) {
+        return s.transaction([&](app::db::Tx& tx) {
+            const auto id = tarlo::test::addParty(tx, {"Ramesh Traders"});
+            app::safety::moveToTrash(tx, app::safety::TrashEntity::Party, id, "Ramesh Traders", std::nullopt, p.clock);
+            return id;
+        });
+    });
+    const std::string deleted = "SELECT count(*) FROM parties WHERE deleted_at IS NOT NULL AND id = " + std::to_string(partyId);
+
+    p.go("safety.trash");
+    auto* list = p.find<QListWidget>("trashList");
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->count() == 2; }, 5000));  // the heading and the party
+    EXPECT_TRUE(list->item(1)->text().startsWith("Ramesh Traders\nDeleted "));
+    EXPECT_TRUE(list->item(1)->text().endsWith("30 days left"));
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.count(deleted) == 0; }, 5000));
+    EXPECT_EQ(p.count("SELECT count(*) FROM trash"), 0);
+    EXPECT_EQ(p.count("SELECT count(*) FROM ledgers l JOIN parties p ON p.ledger_id = l.id WHERE l.deleted_at IS NULL AND p.id = " +
+                      std::to_string(partyId)),
+              1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.find<QLabel>("trashEmpty") != nullptr; }, 5000));
+
+    p.go("safety.activity");
+    auto* log = p.find<QListWidget>("activityList");
+    ASSERT_NE(log, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log->count() > 1; }, 5000));
+    EXPECT_TRUE(log->item(1)->text().startsWith("Ramesh Traders brought back from trash\nOwner"));
+
+    ASSERT_TRUE(p.toast()->isOpen());
+    QTest::keyClick(p.shell.get(), Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.count(deleted) == 1; }, 5000));
+    EXPECT_EQ(p.count("SELECT count(*) FROM trash WHERE label = 'Ramesh Traders'"), 1);
+}
+
+// Nobody can turn off themselves or the last owner: the button is not
+// offered for them. Another person is turned off and on again by undo; a
+// new person needs a PIN no one else has.
+TEST(SafetyScreens, UsersSectionGuardsAndAdds) {
+    Program p;
+    p.go("settings.home", {{"section", "users"}});
+    auto* list = p.find<QListWidget>("userList");
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->count() == 2; }, 5000));
+    auto* onOff = p.shell->findChild<QPushButton*>("turnOnOff");
+    list->setCurrentRow(0);  // the owner, who is signed in and the only owner
+    EXPECT_TRUE(list->currentItem()->text().startsWith("Owner (you)"));
+    EXPECT_TRUE(onOff->isHidden());
+    list->setCurrentRow(1);
+    ASSERT_FALSE(onOff->isHidden());
+    acceptMessageBoxes(1);
+    onOff->click();
+    const std::string staffOn = "SELECT is_active FROM users WHERE name = 'Staff'";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.count(staffOn) == 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.toast()->isOpen(); }, 5000));
+    QTest::keyClick(p.shell.get(), Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.count(staffOn) == 1; }, 5000));
+    // The core holds the same line where no button is shown.
+    EXPECT_THROW(p.onBook([&](app::db::Session& s) {
+        s.transaction([&](app::db::Tx& tx) { app::users::setActive(tx, p.life.user()->id, p.life.user()->id, false); });
+    }),
+                 app::AppError);
+
+    QTimer::singleShot(50, [] {
+        auto* modal = QApplication::activeModalWidget();
+        ASSERT_NE(modal, nullptr);
+        QTest::keyClicks(modal->findChild<QLineEdit*>("personName"), "Ravi");
+        QTest::keyClick(modal->findChild<QLineEdit*>("personName"), Qt::Key_Return);
+    });
+    p.shell->findChild<QPushButton*>("addPerson")->click();
+    auto* flow = p.find<QDialog>("pinFlow");
+    ASSERT_NE(flow, nullptr);
+    auto* pad = flow->findChild<QWidget*>("pinPad");
+    auto* message = pad->findChild<QLabel*>("pinMessage");
+    QTest::keyClicks(pad, app::books::kPracticeStaffPin);  // already the staff's
+    QTest::keyClicks(pad, app::books::kPracticeStaffPin);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !message->text().isEmpty(); }, 5000));
+    EXPECT_EQ(message->text(), "Someone already uses this PIN. Pick a different one.");
+    QTest::keyClicks(pad, "4321");
+    QTest::keyClicks(pad, "4322");
+    EXPECT_EQ(message->text(), "The two PINs were not the same. Type the new PIN again.");
+    QTest::keyClicks(pad, "4321");
+    QTest::keyClicks(pad, "4321");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.count("SELECT count(*) FROM users WHERE name = 'Ravi' AND role = 'staff'") == 1; }, 5000));
+    EXPECT_EQ(p.count("SELECT count(*) FROM activity_log WHERE action = 'settings.users' AND summary = 'Added user Ravi'"), 1);
+    const auto ravi = p.onBook([](app::db::Session& s) { return app::users::findUserByPin(s, "4321"); });
+    ASSERT_TRUE(ravi.has_value());
+    EXPECT_EQ(ravi->name, "Ravi");
+}
+
+// The owner ends a session on another screen; their own offers no log out.
+// The data check finds nothing wrong in a fresh book.
+TEST(SafetyScreens, DevicesEndAnotherSession) {
+    Program p;
+    const auto other = p.onBook([&](app::db::Session& s) {
+        const auto staff = app::users::findUserByPin(s, app::books::kPracticeStaffPin);
+        return app::users::startSession(s, staff->id, "browser:Phone", p.clock);
+    });
+    p.go("safety.devices");
+    auto* out = p.find<QPushButton>(QString("logOut-%1").arg(other).toUtf8().constData());
+    ASSERT_NE(out, nullptr);
+    const auto mine = p.life.sessionId();
+    ASSERT_TRUE(mine.has_value());
+    EXPECT_EQ(p.shell->findChild<QPushButton*>(QString("logOut-%1").arg(*mine)), nullptr);
+    acceptMessageBoxes(1);
+    out->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return p.count("SELECT count(*) FROM sessions WHERE ended_at IS NOT NULL AND id = " + std::to_string(other)) == 1; },
+        5000));
+    EXPECT_EQ(p.count("SELECT ended_by FROM sessions WHERE id = " + std::to_string(other)), p.life.user()->id);
+    EXPECT_EQ(p.count("SELECT count(*) FROM activity_log WHERE action = 'session.logout' AND summary = 'Staff'"), 1);
+    // That screen finds out at its next heartbeat; this one carries on.
+    EXPECT_TRUE(p.life.heartbeat());
+
+    // The data check runs on the book's worker and reports on the screen.
+    p.go("safety.check");
+    auto* check = p.find<QPushButton>("checkNow");
+    ASSERT_NE(check, nullptr);
+    check->click();
+    auto* title = p.shell->findChild<QLabel*>("checkTitle");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return title->text() == "All good"; }, 10000));
+    EXPECT_EQ(check->text(), "Check again");
+    EXPECT_EQ(p.count("SELECT count(*) FROM activity_log WHERE action = 'data.check' AND summary = 'ok'"), 1);
+}
+
+// A file that is not a book is refused before anything changes; a real copy
+// comes back over the book, which is reopened and asks for a PIN.
+TEST(SafetyScreens, RestoreRefusesBadFileAndBringsBackGoodOne) {
+    Program p;
+    const auto book = p.current.get();
+    p.go("safety.backup");
+    auto* now = p.find<QPushButton>("backupNow");
+    ASSERT_NE(now, nullptr);
+    now->setFocus();
+    QTest::keyClick(now, Qt::Key_Space);
+    auto* message = p.shell->findChild<QLabel*>("backupMessage");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return message->text() == "Backup taken. Your books are safe."; }, 10000));
+    auto* evening = p.shell->findChild<QCheckBox*>("autoBackup");
+    evening->setFocus();
+    QTest::keyClick(evening, Qt::Key_Space);
+    auto* line = p.shell->findChild<QLabel*>("autoLine");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return line->text() == "Off. Turn it on so you never lose a day."; }, 5000));
+    {
+        // Named like a backup so the list offers it, but only text inside.
+        const auto bad = p.backups.mainFolder(*book) / "tarlo-annapurna-kirana-stores-20300101-101010.db";
+        std::ofstream(bad) << std::string(200, 'x');
+    }
+    p.onBook([](app::db::Session& s) { tarlo::test::addParty(s, {"Added Later"}); });
+
+    auto* list = p.find<QListWidget>("backupList");
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->count() == 2; }, 5000));
+    message->clear();
+    list->setCurrentRow(0);  // the newest: the bad file
+    acceptMessageBoxes(1);
+    p.shell->findChild<QPushButton*>("restore")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !message->text().isEmpty(); }, 5000));
+    EXPECT_EQ(message->text(), "This file is not a Tarlo backup. Pick a file whose name starts with tarlo-.");
+    EXPECT_EQ(p.current.get(), book);
+    EXPECT_EQ(p.life.phase(), app::books::Phase::Ready);
+    EXPECT_EQ(p.count("SELECT count(*) FROM parties WHERE name = 'Added Later'"), 1);
+    EXPECT_EQ(p.count("SELECT count(*) FROM backups WHERE kind = 'before_restore'"), 0);
+
+    list->setCurrentRow(1);
+    acceptMessageBoxes(2);  // "Bring books back …?", then "Books brought back …"
+    p.shell->findChild<QPushButton*>("restore")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.shell->currentWidget()->objectName() == "pinScreen"; }, 15000));
+    EXPECT_EQ(p.life.phase(), app::books::Phase::Pin);
+    EXPECT_NE(p.current.get(), book);
+    EXPECT_EQ(p.count("SELECT count(*) FROM parties WHERE name = 'Added Later'"), 0);
+    EXPECT_EQ(p.count("SELECT count(*) FROM backups WHERE kind = 'before_restore' AND status = 'ok'"), 1);
+    EXPECT_EQ(p.count("SELECT count(*) FROM activity_log WHERE action = 'backup.restore'"), 1);
+}
+
+// The evening backup when due, and the closing one, both from the running
+// program; the footer shows the new backup without being asked.
+TEST(SafetyScreens, AutomaticAndClosingBackups) {
+    Program p;
+    auto* footer = p.shell->findChild<QLabel*>("backupState");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return footer->text() == "No backup yet"; }, 5000));
+    p.autoBackup.check();  // no backup yet: due at once
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.count("SELECT count(*) FROM backups WHERE kind = 'auto'") == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return footer->text().startsWith("Backup: today"); }, 5000));
+    p.autoBackup.check();  // not twice on one day
+    QTest::qWait(300);
+    EXPECT_EQ(p.count("SELECT count(*) FROM backups"), 1);
+
+    bool closed = false;
+    p.autoBackup.closing([&] { closed = true; });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closed; }, 10000));
+    EXPECT_EQ(p.count("SELECT count(*) FROM backups WHERE kind = 'close' AND status = 'ok'"), 1);
+}
+
+// "This week" starts at local midnight of Monday, also on a Monday itself.
+TEST(SafetyScreens, WeekStartsOnMonday) {
+    using namespace std::chrono;
+    // Mon 14 Dec 2026, 10:00 in India is 04:30 UTC; midnight there is 18:30 UTC the day before.
+    const auto monday = sys_days{year{2026} / 12 / 14} + hours{4} + minutes{30};
+    EXPECT_EQ(periodStart(Period::Week, monday), "2026-12-13T18:30:00.000Z");
+    EXPECT_EQ(periodStart(Period::Week, monday + days{6}), "2026-12-13T18:30:00.000Z");
+    EXPECT_EQ(periodStart(Period::Today, monday + days{2}), "2026-12-15T18:30:00.000Z");
+    EXPECT_EQ(periodStart(Period::Month, monday), "2026-11-30T18:30:00.000Z");
+    EXPECT_EQ(periodStart(Period::All, monday), "");
+}
+
+}  // namespace
+}  // namespace features::safety

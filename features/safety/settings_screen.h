@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QListWidget>
+#include <QStackedWidget>
+#include <QWidget>
+#include <string>
+#include <vector>
+
+#include "features/safety/services.h"
+#include "shell/ui_context.h"
+
+namespace features::safety {
+
+// The settings, in sections down the left side. Only the sections this
+// program has are listed; the parameter `section` opens one.
+class SettingsScreen : public QWidget {
+    Q_OBJECT
+public:
+    SettingsScreen(const shell::ScreenContext& context, Services& services, const std::string& section,
+                   QWidget* parent = nullptr);
+
+    // The sections there are, in their order, for the screen and Go-to.
+    static const std::vector<std::string>& sections();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    QWidget* buildSafety();
+
+    shell::ScreenContext m_ctx;
+    Services& m_services;
+    QListWidget* m_list;
+    QStackedWidget* m_pages;
+};
+
+}  // namespace features::safety
