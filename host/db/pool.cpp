@@ -22,8 +22,13 @@ std::unique_ptr<Connection> Pool::connect() {
 
 void Pool::walGrew(void* context, int pages) {
     auto* pool = static_cast<Pool*>(context);
-    if (pages < pool->m_settings.checkpointPages) return;
+    // `pages` counts the whole log, copied or not; a log that was not reset
+    // (saves back to back never leave it a moment to restart) would otherwise
+    // ask for a checkpoint, and a sync of the database file, after every save.
     std::lock_guard lock(pool->m_checkpointMutex);
+    if (pages < pool->m_walAtCheckpoint) pool->m_walAtCheckpoint = 0;  // restarted
+    if (pages - pool->m_walAtCheckpoint < pool->m_settings.checkpointPages) return;
+    pool->m_walAtCheckpoint = pages;
     if (pool->m_checkpointStop) return;
     pool->m_checkpointDue = true;
     if (!pool->m_checkpointer.joinable())

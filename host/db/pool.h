@@ -86,6 +86,7 @@ private:
     std::mutex m_checkpointMutex;
     std::condition_variable m_checkpointWanted;
     bool m_checkpointDue = false;
+    int m_walAtCheckpoint = 0;  // log pages when the last checkpoint was asked for
     bool m_checkpointStop = false;
     std::thread m_checkpointer;
 };
