@@ -105,6 +105,16 @@ bool Lifecycle::enterPin(std::string_view pin) {
     return true;
 }
 
+void Lifecycle::companyRenamed(std::string name) {
+    if (!m_company) return;
+    m_company->name = std::move(name);
+    try {
+        if (m_app) refreshCompanies();
+    } catch (...) {
+        // The list is read again when the picker next shows.
+    }
+}
+
 void Lifecycle::lock() {
     if (m_phase != Phase::Ready) return;
     endSession();

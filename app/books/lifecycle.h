@@ -46,6 +46,9 @@ public:
     // Signs in the active user with this PIN; false when none has it. After
     // five misses in a row it refuses with `pinWait` until the wait is over.
     bool enterPin(std::string_view pin);
+    // The open shop's name changed in its book (and in the app book's list):
+    // what the screens show follows without reopening it.
+    void companyRenamed(std::string name);
     void lock();
     void leave();
 

@@ -86,12 +86,14 @@ private:
         const auto appId = m_life.company() ? m_life.company()->id : std::nullopt;
         const app::Clock& clock = m_ui.clock;
         QPointer<EditShopScreen> self(this);
-        const auto back = [self, done](std::exception_ptr error) {
-            shell::postToUi([self, done, error] {
+        const auto back = [self, done, name = a.shopName](std::exception_ptr error) {
+            shell::postToUi([self, done, error, name] {
                 auto* const me = self.data();
                 if (!me) return;
                 done(error);
-                if (!error) me->m_nav.back();
+                if (error) return;
+                me->m_life.companyRenamed(name);
+                me->m_nav.back();
             });
         };
         m_ui.current.get()->run(

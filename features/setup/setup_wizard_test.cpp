@@ -302,6 +302,11 @@ TEST(SetupWizardScreen, NewKiranaShopInHindiByKeysAlone) {
               1);
     EXPECT_EQ(p.lifecycle.appBook()->select("SELECT name FROM companies").get()[0]["name"].toText(),
               "Sharma Kirana Stores");
+    // Home greets with the new name without the shop being reopened.
+    EXPECT_TRUE(waitFor([&] {
+        const auto* name = shell.findChild<QLabel*>("shopName");
+        return name && name->text() == "Sharma Kirana Stores";
+    }));
 }
 
 // Tamil readers are most likely in Tamil Nadu; a state already picked stays.
