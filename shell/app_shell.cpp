@@ -177,6 +177,7 @@ void AppShell::showPhase() {
         m_setupPage->deleteLater();
         m_setupPage = nullptr;
     }
+    rebuildForLanguage();
     switch (m_life.phase()) {
         case Phase::Boot:
         case Phase::Failed:
@@ -266,7 +267,24 @@ void AppShell::buildPicker() {
     addWidget(m_picker);
 }
 
+void AppShell::rebuildForLanguage() {
+    const auto language = m_ui.language.get();
+    if (m_pinLanguage != language) {
+        removeWidget(m_pinPage);
+        m_pinPage->deleteLater();
+        buildPin();
+    }
+    // Never under the user's hands: a frame on show keeps its screen and
+    // whatever is typed in it.
+    if (m_frameLanguage != language && currentWidget() != m_frame) {
+        removeWidget(m_frame);
+        m_frame->deleteLater();
+        buildFrame();
+    }
+}
+
 void AppShell::buildPin() {
+    m_pinLanguage = m_ui.language.get();
     m_pinPage = new QWidget(this);
     m_pinPage->setObjectName("pinScreen");
     auto* layout = new QVBoxLayout(m_pinPage);
@@ -313,6 +331,8 @@ void AppShell::enterPin(const QString& pin) {
 }
 
 void AppShell::buildFrame() {
+    m_frameLanguage = m_ui.language.get();
+    m_rail.clear();
     m_frame = new QWidget(this);
     m_frame->setObjectName("frame");
     auto* columns = new QHBoxLayout(m_frame);

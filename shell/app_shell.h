@@ -66,6 +66,7 @@ private:
     void buildPicker();
     void buildPin();
     void buildFrame();
+    void rebuildForLanguage();
     void showScreen();
     void enterPin(const QString& pin);
     void run(const std::function<void()>& step);
@@ -97,6 +98,10 @@ private:
     SetupWizardFactory m_setupWizard;
     QWidget* m_setupPage = nullptr;
     QWidget* m_pinPage = nullptr;
+    // The language each page was built in: a page built in another is built
+    // afresh before it shows (the wizard switches languages as it goes).
+    app::text::Language m_pinLanguage{};
+    app::text::Language m_frameLanguage{};
     QLabel* m_pinTitle = nullptr;
     QLabel* m_pinPractice = nullptr;
     QPushButton* m_otherShop = nullptr;

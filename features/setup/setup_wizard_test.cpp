@@ -215,6 +215,9 @@ TEST(SetupWizardScreen, NewKiranaShopInHindiByKeysAlone) {
                   p.language.text("settings", "sumGst", {{"rate", std::string("5")}})));
     QTest::keyClick(focused(), Qt::Key_Return);
     ASSERT_TRUE(waitFor([&] { return shell.currentWidget()->objectName() == "pinScreen"; }));
+    // Built before Hindi was chosen, the PIN screen speaks Hindi all the same.
+    EXPECT_EQ(shell.currentWidget()->findChild<QPushButton*>("otherShop")->text(),
+              QString::fromStdString(p.language.text("shell", "otherShop")));
 
     QTest::keyClicks(focused(), "1234");
     ASSERT_EQ(shell.currentWidget()->objectName(), "frame");
