@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <algorithm>
 #include <cstdio>
@@ -45,6 +46,8 @@ std::vector<std::string> chosenFolders(const app::Preferences& preferences) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    QElapsedTimer sinceStart;
+    sinceStart.start();
     QApplication qapp(argc, argv);
     QApplication::setApplicationName("Tarlo");
     QApplication::setOrganizationName("");
@@ -109,6 +112,11 @@ int main(int argc, char** argv) {
         window.show();
         appShell->start();
         if (options.isSet(grab)) {
+            // How long the first screen took, for checking start-up on big books.
+            QTimer::singleShot(0, &window, [&] {
+                std::printf("first screen after %lld ms\n", static_cast<long long>(sinceStart.elapsed()));
+                std::fflush(stdout);
+            });
             QTimer::singleShot(500, &window, [&] {
                 window.grab().save(options.value(grab));
                 QApplication::quit();
