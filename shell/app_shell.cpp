@@ -14,6 +14,7 @@
 #include "shell/goto_palette.h"
 #include "shell/held_bills_bar.h"
 #include "shell/help_panel.h"
+#include "shell/labels.h"
 #include "shell/pin_pad.h"
 #include "shell/theme.h"
 
@@ -24,23 +25,6 @@ QString UiContext::errorText(const std::exception_ptr& e) const {
 }
 
 namespace {
-
-QLabel* plainLabel(const QString& text, QWidget* parent, const char* name = nullptr) {
-    auto* l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);  // shop and party names are data, never markup
-    l->setWordWrap(true);
-    if (name) l->setObjectName(name);
-    return l;
-}
-
-QLabel* heading(const QString& text, QWidget* parent, double scale = 1.6) {
-    auto* l = plainLabel(text, parent);
-    QFont f = l->font();
-    f.setPointSizeF(f.pointSizeF() * scale);
-    f.setBold(true);
-    l->setFont(f);
-    return l;
-}
 
 // Moves `tools` between the header's row and a second row below it, by
 // whether the whole row fits the header's width at the current text size.
@@ -231,7 +215,7 @@ void AppShell::buildPicker() {
     m_picker->setObjectName("picker");
     auto* outer = new QVBoxLayout(m_picker);
     outer->setContentsMargins(48, 32, 48, 32);
-    outer->addWidget(heading(m_ui.text("shell", "pickTitle"), m_picker));
+    outer->addWidget(heading(m_ui.text("shell", "pickTitle"), m_picker, 1.6));
     outer->addWidget(plainLabel(m_ui.text("shell", "pickBody"), m_picker));
     for (const auto& c : m_life.companies()) {
         QString when;
@@ -289,7 +273,7 @@ void AppShell::buildPin() {
     m_pinPage->setObjectName("pinScreen");
     auto* layout = new QVBoxLayout(m_pinPage);
     layout->addStretch();
-    m_pinTitle = heading(m_ui.text("shell", "pinTitle"), m_pinPage);
+    m_pinTitle = heading(m_ui.text("shell", "pinTitle"), m_pinPage, 1.6);
     m_pinTitle->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_pinTitle);
     auto* hint = plainLabel(m_ui.text("shell", "pinHint"), m_pinPage);

@@ -7,18 +7,9 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "shell/labels.h"
+
 namespace shell {
-
-namespace {
-
-QLabel* plainLabel(const QString& text, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    return l;
-}
-
-}  // namespace
 
 std::string helpKey(std::string_view screenId) {
     std::string key = "help_";

@@ -13,19 +13,9 @@
 
 #include "app/db/current_book.h"
 #include "shell/keys.h"
+#include "shell/labels.h"
 
 namespace shell {
-
-namespace {
-
-QLabel* plainLabel(const QString& text, QWidget* parent) {
-    auto* l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);  // labels of bills and parties are data
-    l->setWordWrap(true);
-    return l;
-}
-
-}  // namespace
 
 UndoToast::UndoToast(UiContext ui, KeyDispatcher& keys, QWidget* parent) : QFrame(parent), m_ui(ui) {
     setObjectName("undoToast");

@@ -9,23 +9,6 @@
 
 namespace features::safety {
 
-QLabel* plainLabel(const QString& text, QWidget* parent, const char* name) {
-    auto* l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);
-    l->setWordWrap(true);
-    if (name) l->setObjectName(name);
-    return l;
-}
-
-QLabel* heading(const QString& text, QWidget* parent, double scale) {
-    auto* l = plainLabel(text, parent);
-    QFont f = l->font();
-    f.setPointSizeF(f.pointSizeF() * scale);
-    f.setBold(true);
-    l->setFont(f);
-    return l;
-}
-
 QWidget* card(QWidget* parent, const char* name) {
     auto* frame = new QFrame(parent);
     frame->setFrameShape(QFrame::StyledPanel);

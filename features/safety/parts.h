@@ -13,13 +13,15 @@
 
 #include "app/core/clock.h"
 #include "app/text/language.h"
+#include "shell/labels.h"
 #include "shell/ui_context.h"
 
 namespace features::safety {
 
-// Text from data (names, labels, paths) is never markup.
-QLabel* plainLabel(const QString& text, QWidget* parent, const char* name = nullptr);
-QLabel* heading(const QString& text, QWidget* parent, double scale = 1.25);
+using shell::plainLabel;
+inline QLabel* heading(const QString& text, QWidget* parent, double scale = 1.25) {
+    return shell::heading(text, parent, scale);
+}
 // A bordered card with a vertical layout.
 QWidget* card(QWidget* parent, const char* name = nullptr);
 

@@ -23,6 +23,7 @@
 #include "app/tax/gstin.h"
 #include "app/tax/states.h"
 #include "app/units/format.h"
+#include "shell/labels.h"
 #include "shell/app_shell.h"
 #include "shell/pin_pad.h"
 #include "shell/theme.h"
@@ -33,31 +34,16 @@ namespace {
 
 using app::text::Language;
 
+using shell::plainLabel;
+
 constexpr const char* kNs = "settings";
-
-QLabel* plainLabel(const QString& text, QWidget* parent, const char* name = nullptr) {
-    auto* l = new QLabel(text, parent);
-    l->setTextFormat(Qt::PlainText);  // names typed by the user are data, never markup
-    l->setWordWrap(true);
-    if (name) l->setObjectName(name);
-    return l;
-}
-
-QLabel* heading(const QString& text, QWidget* parent, double scale = 1.5) {
-    auto* l = plainLabel(text, parent, "stepTitle");
-    QFont f = l->font();
-    f.setPointSizeF(f.pointSizeF() * scale);
-    f.setBold(true);
-    l->setFont(f);
-    return l;
-}
 
 // A page with its title and body on top; the caller adds the rest.
 QWidget* page(const QString& title, const QString& body, QVBoxLayout*& layout) {
     auto* w = new QWidget;
     layout = new QVBoxLayout(w);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(heading(title, w));
+    layout->addWidget(shell::heading(title, w, 1.5, "stepTitle"));
     if (!body.isEmpty()) layout->addWidget(plainLabel(body, w, "stepBody"));
     return w;
 }

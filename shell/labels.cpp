@@ -1,0 +1,22 @@
+#include "shell/labels.h"
+
+namespace shell {
+
+QLabel* plainLabel(const QString& text, QWidget* parent, const char* name) {
+    auto* l = new QLabel(text, parent);
+    l->setTextFormat(Qt::PlainText);
+    l->setWordWrap(true);
+    if (name) l->setObjectName(name);
+    return l;
+}
+
+QLabel* heading(const QString& text, QWidget* parent, double scale, const char* name) {
+    auto* l = plainLabel(text, parent, name);
+    QFont f = l->font();
+    f.setPointSizeF(f.pointSizeF() * scale);
+    f.setBold(true);
+    l->setFont(f);
+    return l;
+}
+
+}  // namespace shell
