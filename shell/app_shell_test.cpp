@@ -9,23 +9,13 @@
 #include "features/home/routes.h"
 #include "host/db/db_host.h"
 #include "shell/owner_pin_dialog.h"
+#include "tests/support/memory_preferences.h"
 #include "tests/support/temp_dir.h"
 
 namespace shell {
 namespace {
 
-class MemoryPreferences final : public app::Preferences {
-public:
-    std::optional<std::string> get(std::string_view key) const override {
-        const auto it = m_values.find(std::string(key));
-        if (it == m_values.end()) return std::nullopt;
-        return it->second;
-    }
-    void set(std::string_view key, const std::string& value) override { m_values[std::string(key)] = value; }
-
-private:
-    std::map<std::string, std::string> m_values;
-};
+using tarlo::test::MemoryPreferences;
 
 QWidget* focused() { return QApplication::focusWidget(); }
 

@@ -14,33 +14,15 @@
 #include "shell/app_shell.h"
 #include "shell/goto_palette.h"
 #include "shell/help_panel.h"
+#include "tests/support/memory_preferences.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/qt_wait.h"
 
 namespace shell {
 namespace {
 
-class MemoryPreferences final : public app::Preferences {
-public:
-    std::optional<std::string> get(std::string_view key) const override {
-        const auto it = m_values.find(std::string(key));
-        if (it == m_values.end()) return std::nullopt;
-        return it->second;
-    }
-    void set(std::string_view key, const std::string& value) override { m_values[std::string(key)] = value; }
-
-private:
-    std::map<std::string, std::string> m_values;
-};
-
-bool waitFor(const std::function<bool()>& done) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < 5000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return done();
-}
+using tarlo::test::MemoryPreferences;
+using tarlo::test::waitFor;
 
 QWidget* focused() { return QApplication::focusWidget(); }
 

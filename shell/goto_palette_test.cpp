@@ -19,25 +19,18 @@
 #include "shell/live_query.h"
 #include "tests/support/book_records.h"
 #include "tests/support/company_book.h"
+#include "tests/support/qt_wait.h"
 
 namespace shell {
 namespace {
+
+using tarlo::test::waitFor;
 
 class NoPreferences final : public app::Preferences {
 public:
     std::optional<std::string> get(std::string_view) const override { return std::nullopt; }
     void set(std::string_view, const std::string&) override {}
 };
-
-bool waitFor(const std::function<bool()>& done) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < 5000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return done();
-}
 
 // A small shop: two Sharmas, one deleted party, rice and sugar, and 2005
 // sale bills plus a purchase, a money-in and a deleted bill.

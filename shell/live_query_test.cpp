@@ -7,23 +7,16 @@
 #include <QThread>
 
 #include "host/db/db_host.h"
+#include "tests/support/qt_wait.h"
 #include "tests/support/temp_dir.h"
 
 namespace shell {
 namespace {
 
+using tarlo::test::waitFor;
+
 using app::db::Rows;
 using app::db::Session;
-
-bool waitFor(const std::function<bool()>& done) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < 5000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return done();
-}
 
 class LiveQueryTest : public ::testing::Test {
 protected:

@@ -13,10 +13,13 @@
 #include "host/db/db_host.h"
 #include "shell/keys.h"
 #include "shell/live_query.h"
+#include "tests/support/qt_wait.h"
 #include "tests/support/temp_dir.h"
 
 namespace shell {
 namespace {
+
+using tarlo::test::waitFor;
 
 using app::safety::UndoState;
 using namespace std::chrono_literals;
@@ -26,16 +29,6 @@ public:
     std::optional<std::string> get(std::string_view) const override { return std::nullopt; }
     void set(std::string_view, const std::string&) override {}
 };
-
-bool waitFor(const std::function<bool()>& done) {
-    QElapsedTimer t;
-    t.start();
-    while (!done() && t.elapsed() < 5000) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(1);
-    }
-    return done();
-}
 
 class UndoToastTest : public ::testing::Test {
 protected:

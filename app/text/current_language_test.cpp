@@ -5,19 +5,12 @@
 #include <map>
 #include <vector>
 
+#include "tests/support/memory_preferences.h"
+
 namespace app::text {
 namespace {
 
-class MemoryPreferences final : public Preferences {
-public:
-    std::optional<std::string> get(std::string_view key) const override {
-        const auto it = values.find(std::string(key));
-        if (it == values.end()) return std::nullopt;
-        return it->second;
-    }
-    void set(std::string_view key, const std::string& value) override { values[std::string(key)] = value; }
-    std::map<std::string, std::string> values;
-};
+using tarlo::test::MemoryPreferences;
 
 TEST(CurrentLanguage, StoredLanguageMustBeOneOfTheTwelveCodes) {
     struct Case {

@@ -22,25 +22,15 @@
 #include "shell/auto_backup.h"
 #include "shell/undo_toast.h"
 #include "tests/support/book_records.h"
+#include "tests/support/memory_preferences.h"
 #include "tests/support/temp_dir.h"
 
 namespace features::safety {
 namespace {
 
+using tarlo::test::MemoryPreferences;
+
 using namespace std::chrono_literals;
-
-class MemoryPreferences final : public app::Preferences {
-public:
-    std::optional<std::string> get(std::string_view key) const override {
-        const auto it = m_values.find(std::string(key));
-        if (it == m_values.end()) return std::nullopt;
-        return it->second;
-    }
-    void set(std::string_view key, const std::string& value) override { m_values[std::string(key)] = value; }
-
-private:
-    std::map<std::string, std::string> m_values;
-};
 
 void ensureApp() {
     static int argc = 1;

@@ -18,27 +18,17 @@
 #include "features/setup/routes.h"
 #include "host/db/db_host.h"
 #include "shell/app_shell.h"
+#include "tests/support/memory_preferences.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/qt_wait.h"
 
 namespace features::setup {
 namespace {
 
+using tarlo::test::MemoryPreferences;
+using tarlo::test::waitFor;
+
 using app::text::Language;
-
-class MemoryPreferences final : public app::Preferences {
-public:
-    std::optional<std::string> get(std::string_view key) const override {
-        const auto it = m_values.find(std::string(key));
-        if (it == m_values.end()) return std::nullopt;
-        return it->second;
-    }
-    void set(std::string_view key, const std::string& value) override {
-        m_values[std::string(key)] = value;
-    }
-
-private:
-    std::map<std::string, std::string> m_values;
-};
 
 QApplication& application() {
     static int argc = 1;
@@ -56,12 +46,6 @@ QString labelText(QWidget* root, const char* name) {
     for (auto* l : root->findChildren<QLabel*>(name))
         if (l->isVisible()) return l->text();
     return QString();
-}
-
-template <class Done>
-bool waitFor(Done done, int ms = 10000) {
-    for (int waited = 0; waited < ms && !done(); waited += 20) QTest::qWait(20);
-    return done();
 }
 
 // Key presses that carry letters outside ASCII, as an Indian keyboard layout sends them.
