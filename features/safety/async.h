@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QCoreApplication>
 #include <QObject>
 #include <QPointer>
 #include <functional>
@@ -10,13 +9,9 @@
 #include <type_traits>
 
 #include "app/db/book.h"
+#include "shell/live_query.h"
 
 namespace features::safety {
-
-// Runs `fn` later on the UI thread.
-inline void onUi(std::function<void()> fn) {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(fn), Qt::QueuedConnection);
-}
 
 // The outcome of background work, delivered on the UI thread to a receiver
 // that may be gone by then (the user left the screen): then it is dropped.
@@ -30,7 +25,7 @@ void onBook(const std::shared_ptr<app::db::Book>& book, QObject* owner,
     QPointer<QObject> guard(owner);
     book->run(std::move(work), [guard, done = std::move(done)](std::future<R>&& f) {
         auto result = std::make_shared<std::future<R>>(std::move(f));
-        onUi([guard, done, result] {
+        shell::postToUi([guard, done, result] {
             if (guard) done(*result);
         });
     });
@@ -54,7 +49,7 @@ void offUi(QObject* owner, std::function<R()> work, Deliver<R> done) {
             promise->set_exception(std::current_exception());
         }
         auto result = std::make_shared<std::future<R>>(promise->get_future());
-        onUi([guard, done, result] {
+        shell::postToUi([guard, done, result] {
             if (guard) done(*result);
         });
     }).detach();
@@ -66,7 +61,7 @@ template <class R>
 R onUiAndWait(std::function<R()> fn) {
     auto promise = std::make_shared<std::promise<R>>();
     auto future = promise->get_future();
-    onUi([promise, fn = std::move(fn)] {
+    shell::postToUi([promise, fn = std::move(fn)] {
         try {
             if constexpr (std::is_void_v<R>) {
                 fn();
