@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -218,6 +219,49 @@ TEST_F(DbHostTest, BackupHoldsEveryCommittedRowWithOrWithoutAnOldReader) {
     EXPECT_EQ(rowsIn(dir.path() / "two.db"), 70);
     // Writers were let go again: the pause must not outlive the backup.
     host.execute("sqlite:a.db", "INSERT INTO t VALUES (1)", {});
+}
+
+// Copies taken while another thread keeps committing: each must be one
+// snapshot (rows 1..n with no gap, and sound) however the commits fall.
+TEST_F(DbHostTest, BackupsTakenDuringWritesAreConsistentSnapshots) {
+    host.dbOpen("sqlite:a.db");
+    host.execute("sqlite:a.db", "CREATE TABLE t (id INTEGER PRIMARY KEY, pad TEXT)", {});
+    // Big enough (about 10 MB) that commits land while a copy is being made.
+    host.execute("sqlite:a.db", R"(
+        INSERT INTO t (pad)
+        SELECT printf('%.500c', 'x')
+        FROM (WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000)
+              SELECT i FROM n))",
+                 {});
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+        while (!stop) {
+            const auto tx = host.txBegin("sqlite:a.db");
+            for (int i = 0; i < 20; ++i)
+                host.txExecute(tx, "INSERT INTO t (pad) VALUES (?)", {std::string(500, 'x')});
+            host.txFinish(tx, Finish::Commit);
+            std::this_thread::sleep_for(2ms);  // a gap, as between a cashier's bills
+        }
+    });
+    for (int n = 0; n < 10; ++n) {
+        const auto copy = dir.path() / ("copy-" + std::to_string(n) + ".db");
+        host.backup("sqlite:a.db", copy.string());
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(copy.string().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, "SELECT count(*), coalesce(max(id), 0), count(*) % 20 FROM t", -1, &stmt, nullptr);
+        ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+        EXPECT_EQ(sqlite3_column_int64(stmt, 0), sqlite3_column_int64(stmt, 1)) << n;
+        EXPECT_EQ(sqlite3_column_int64(stmt, 2), 0) << n;  // whole transactions only
+        sqlite3_finalize(stmt);
+        sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &stmt, nullptr);
+        ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
+        EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "ok") << n;
+        sqlite3_finalize(stmt);
+        sqlite3_close_v2(db);
+    }
+    stop = true;
+    writer.join();
 }
 
 // Saves never run a checkpoint themselves; the pool's own thread brings the

@@ -74,6 +74,8 @@ void Pool::stopCheckpoints() {
 
 namespace {
 
+constexpr std::chrono::milliseconds kPauseWait{250};
+
 // Checkpoints what it can now; true when the whole log is in the database file.
 bool checkpointAll(Connection& c) {
     int log = 0;
@@ -99,18 +101,28 @@ void Pool::backup(const std::string& destination) {
     checkpointAll(*reader);  // the bulk of the work, with writers still running
     {
         auto pause = acquire();
-        pause->exec("BEGIN IMMEDIATE");
+        // Writes that follow each other without a gap (an import) could keep
+        // the pause waiting for its whole busy time; after a short wait the
+        // page-by-page copy, which needs no pause, does the job instead.
+        sqlite3_busy_timeout(pause->handle(), static_cast<int>(kPauseWait.count()));
+        bool paused = true;
         try {
-            if (checkpointAll(*reader)) {
+            pause->exec("BEGIN IMMEDIATE");
+        } catch (const app::db::DbError&) {
+            paused = false;
+        }
+        sqlite3_busy_timeout(pause->handle(), static_cast<int>(m_settings.busyTimeout.count()));
+        try {
+            if (paused && checkpointAll(*reader)) {
                 reader->exec("BEGIN");
                 reader->select("SELECT count(*) FROM sqlite_schema", {});
                 pinned = true;
             }
         } catch (...) {
-            pause->exec("ROLLBACK");
+            if (paused) pause->exec("ROLLBACK");
             throw;
         }
-        pause->exec("ROLLBACK");
+        if (paused) pause->exec("ROLLBACK");
     }
     if (!pinned) {
         reader->backupTo(destination);
