@@ -5,21 +5,15 @@
 #include <QApplication>
 #include <functional>
 
+#include "tests/support/qt_app.h"
+
 namespace host {
 namespace {
-
-QApplication& app() {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    static auto* a = new QApplication(argc, argv);  // lives for the whole run on purpose
-    return *a;
-}
 
 // Closing waits for the closing work; work with nothing to do must not leave
 // the window (and with it quitting) hanging.
 TEST(MainWindow, ClosesOnceTheClosingWorkIsDone) {
-    app();
+    tarlo::test::qtApp();
     MainWindow atOnce;
     atOnce.setBeforeClose([](std::function<void()> proceed) { proceed(); });
     atOnce.show();

@@ -10,6 +10,7 @@
 #include "host/db/db_host.h"
 #include "shell/owner_pin_dialog.h"
 #include "tests/support/memory_preferences.h"
+#include "tests/support/qt_app.h"
 #include "tests/support/temp_dir.h"
 
 namespace shell {
@@ -22,11 +23,7 @@ QWidget* focused() { return QApplication::focusWidget(); }
 // Starts the program on an empty app folder and goes, by keys alone, from the
 // company picker into the practice shop, through its PIN, to Home.
 TEST(StartUp, PracticeShopByKeysAlone) {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    static auto* qapp = new QApplication(argc, argv);  // never destroyed: see the Qt exit order
-    (void)qapp;
+    tarlo::test::qtApp();
 
     tarlo::test::TempDir dir;
     host::db::DbHost db(dir.path());

@@ -15,8 +15,8 @@
 #include "shell/goto_palette.h"
 #include "shell/help_panel.h"
 #include "tests/support/memory_preferences.h"
+#include "tests/support/qt_app.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/qt_wait.h"
 
 namespace shell {
 namespace {
@@ -38,11 +38,7 @@ void press(QWidget& shell, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModif
 // header's Go-to, help and view switch, the held bills in the footer, and a
 // screen that fails while being built.
 TEST(Frame, HeaderFooterAndAFailingScreen) {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    static auto* qapp = new QApplication(argc, argv);  // never destroyed: see the Qt exit order
-    (void)qapp;
+    tarlo::test::qtApp();
 
     tarlo::test::TempDir dir;
     host::db::DbHost db(dir.path());

@@ -19,7 +19,7 @@
 #include "shell/live_query.h"
 #include "tests/support/book_records.h"
 #include "tests/support/company_book.h"
-#include "tests/support/qt_wait.h"
+#include "tests/support/qt_app.h"
 
 namespace shell {
 namespace {
@@ -37,11 +37,7 @@ public:
 class PaletteTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "test";
-        static char* argv[] = {name, nullptr};
-        static auto* qapp = new QApplication(argc, argv);  // never destroyed: see the Qt exit order
-        (void)qapp;
+        tarlo::test::qtApp();
     }
 
     void SetUp() override {

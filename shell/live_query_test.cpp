@@ -7,7 +7,7 @@
 #include <QThread>
 
 #include "host/db/db_host.h"
-#include "tests/support/qt_wait.h"
+#include "tests/support/qt_app.h"
 #include "tests/support/temp_dir.h"
 
 namespace shell {

@@ -9,6 +9,7 @@
 #include "shell/display_prefs.h"
 #include "shell/keys.h"
 #include "shell/navigation.h"
+#include "tests/support/qt_app.h"
 
 namespace shell {
 namespace {
@@ -74,12 +75,7 @@ TEST(Navigator, GuardsRefuseAndOnlyTheNewestWaitingNavigationLands) {
 class KeysTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "test";
-        static char* argv[] = {name, nullptr};
-        // Never destroyed: Qt's own objects must not go after the statics they use at exit.
-        static auto* app = new QApplication(argc, argv);
-        (void)app;
+        tarlo::test::qtApp();
     }
 };
 

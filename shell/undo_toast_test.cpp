@@ -13,7 +13,7 @@
 #include "host/db/db_host.h"
 #include "shell/keys.h"
 #include "shell/live_query.h"
-#include "tests/support/qt_wait.h"
+#include "tests/support/qt_app.h"
 #include "tests/support/temp_dir.h"
 
 namespace shell {
@@ -33,11 +33,7 @@ public:
 class UndoToastTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "test";
-        static char* argv[] = {name, nullptr};
-        static auto* qapp = new QApplication(argc, argv);  // never destroyed: see the Qt exit order
-        (void)qapp;
+        tarlo::test::qtApp();
     }
     void SetUp() override {
         book = app::db::Book::open(host, "shop.db");

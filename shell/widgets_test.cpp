@@ -16,6 +16,7 @@
 #include "shell/live_query.h"
 #include "shell/number_field.h"
 #include "shell/picker_box.h"
+#include "tests/support/qt_app.h"
 
 namespace shell {
 namespace {
@@ -41,11 +42,7 @@ void typeText(QWidget* widget, const QString& text) {
 class WidgetTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "test";
-        static char* argv[] = {name, nullptr};
-        static auto* qapp = new QApplication(argc, argv);  // never destroyed: see the Qt exit order
-        (void)qapp;
+        tarlo::test::qtApp();
     }
 
     template <class W>

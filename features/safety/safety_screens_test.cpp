@@ -23,6 +23,7 @@
 #include "shell/undo_toast.h"
 #include "tests/support/book_records.h"
 #include "tests/support/memory_preferences.h"
+#include "tests/support/qt_app.h"
 #include "tests/support/temp_dir.h"
 
 namespace features::safety {
@@ -33,11 +34,7 @@ using tarlo::test::MemoryPreferences;
 using namespace std::chrono_literals;
 
 void ensureApp() {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    static auto* qapp = new QApplication(argc, argv);  // never destroyed: see the Qt exit order
-    (void)qapp;
+    tarlo::test::qtApp();
 }
 
 // Answers the next `n` message boxes (confirmations, notices) with Enter, their default button.

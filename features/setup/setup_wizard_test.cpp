@@ -19,8 +19,8 @@
 #include "host/db/db_host.h"
 #include "shell/app_shell.h"
 #include "tests/support/memory_preferences.h"
+#include "tests/support/qt_app.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/qt_wait.h"
 
 namespace features::setup {
 namespace {
@@ -29,14 +29,6 @@ using tarlo::test::MemoryPreferences;
 using tarlo::test::waitFor;
 
 using app::text::Language;
-
-QApplication& application() {
-    static int argc = 1;
-    static char name[] = "test";
-    static char* argv[] = {name, nullptr};
-    static auto* qapp = new QApplication(argc, argv);  // never destroyed: see the Qt exit order
-    return *qapp;
-}
 
 QWidget* focused() {
     return QApplication::focusWidget();
@@ -76,7 +68,7 @@ struct Program {
           language(preferences, texts),
           current(shell::postToUi),
           lifecycle(db, current, clock) {
-        application();
+        tarlo::test::qtApp();
         features::home::registerRoutes(registry);
         registerRoutes(registry, lifecycle);
     }

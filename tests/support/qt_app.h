@@ -1,11 +1,22 @@
 #pragma once
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
 #include <functional>
 
 namespace tarlo::test {
+
+// The one application object of a widget test program. Never destroyed: Qt's
+// own objects must not go after the statics they use at exit.
+inline QApplication& qtApp() {
+    static int argc = 1;
+    static char name[] = "test";
+    static char* argv[] = {name, nullptr};
+    static auto* app = new QApplication(argc, argv);
+    return *app;
+}
 
 // Runs the event loop until `done` holds (work on a book's worker posts its
 // answer back to the UI thread) or `ms` have passed; says whether it holds.
