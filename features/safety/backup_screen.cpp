@@ -379,58 +379,43 @@ void BackupScreen::backupNow() {
 }
 
 void BackupScreen::setAuto(bool on) {
-    const auto& user = m_services.lifecycle.user();
-    if (!user || !m_ctx.ui.current.isOpen()) return;
-    const std::optional<std::int64_t> userId = user->id;
-    const app::Clock& clock = m_ctx.ui.clock;
-    onBook<void>(
-        m_ctx.ui.current.get(), this,
-        [on, userId, &clock](app::db::Session& s) {
-            s.transaction([&](app::db::Tx& tx) {
-                app::users::requirePermission(tx, *userId, "backup.restore");
-                app::company::writeSetting(tx, "backup.auto", on, clock);
-                app::safety::logActivity(tx,
-                                         {userId, "settings.save", "setting", std::nullopt,
-                                          on ? "Turned on evening backup" : "Turned off evening backup",
-                                          nlohmann::json{{"keys", {"backup.auto"}}}},
-                                         clock);
-            });
-        },
-        [this](std::future<void>& f) {
-            try {
-                f.get();
-            } catch (...) {
-                say(m_ctx.ui.errorText(std::current_exception()));
-                m_status.reload();
-            }
-        });
+    saveSetting("backup.auto", on, on ? "Turned on evening backup" : "Turned off evening backup",
+                [this] { m_status.reload(); });
 }
 
 void BackupScreen::setFolder(const std::string& folder) {
+    saveSetting("backup.folder", folder,
+                folder.empty() ? "Removed pendrive folder" : "Pendrive folder set to " + folder,
+                [this] { reloadFiles(); });
+}
+
+// One backup setting, written with the right checked and the change logged in
+// the same transaction; `after` refreshes what the screen shows of it.
+void BackupScreen::saveSetting(const std::string& key, nlohmann::json value, const std::string& summary,
+                               std::function<void()> after) {
     const auto& user = m_services.lifecycle.user();
     if (!user || !m_ctx.ui.current.isOpen()) return;
     const std::optional<std::int64_t> userId = user->id;
     const app::Clock& clock = m_ctx.ui.clock;
     onBook<void>(
         m_ctx.ui.current.get(), this,
-        [folder, userId, &clock](app::db::Session& s) {
+        [key, value, summary, userId, &clock](app::db::Session& s) {
             s.transaction([&](app::db::Tx& tx) {
                 app::users::requirePermission(tx, *userId, "backup.restore");
-                app::company::writeSetting(tx, "backup.folder", folder, clock);
+                app::company::writeSetting(tx, key, value, clock);
                 app::safety::logActivity(tx,
-                                         {userId, "settings.save", "setting", std::nullopt,
-                                          folder.empty() ? "Removed pendrive folder" : "Pendrive folder set to " + folder,
-                                          nlohmann::json{{"keys", {"backup.folder"}}}},
+                                         {userId, "settings.save", "setting", std::nullopt, summary,
+                                          nlohmann::json{{"keys", {key}}}},
                                          clock);
             });
         },
-        [this](std::future<void>& f) {
+        [this, after](std::future<void>& f) {
             try {
                 f.get();
             } catch (...) {
                 say(m_ctx.ui.errorText(std::current_exception()));
             }
-            reloadFiles();
+            after();
         });
 }
 

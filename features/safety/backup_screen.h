@@ -8,6 +8,8 @@
 #include <QPushButton>
 #include <QWidget>
 #include <filesystem>
+#include <functional>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>
@@ -44,6 +46,8 @@ private:
     void backupNow();
     void setAuto(bool on);
     void setFolder(const std::string& folder);
+    void saveSetting(const std::string& key, nlohmann::json value, const std::string& summary,
+                     std::function<void()> after);
     void chooseFolder();
     void askRestore(const std::filesystem::path& source, const std::string& when);
     void restore(const std::filesystem::path& source, const std::string& label,
