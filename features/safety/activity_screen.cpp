@@ -76,7 +76,7 @@ ActivityScreen::ActivityScreen(const shell::ScreenContext& context, Services&, Q
     layout->addWidget(m_footer);
 
     for (auto* chips : {m_period, m_kind, m_person}) connect(chips, &ChipRow::chosen, this, [this] { requery(); });
-    connect(&m_query, &shell::LiveQueryBase::dataChanged, this, [this] { show(); });
+    connect(&m_query, &shell::LiveQueryBase::dataChanged, this, [this] { render(); });
     connect(&m_query, &shell::LiveQueryBase::failed, this,
             [this] { m_footer->setText(m_ctx.ui.errorText(m_query.error())); });
     connect(&m_people, &shell::LiveQueryBase::dataChanged, this, [this] { showPeople(); });
@@ -126,7 +126,7 @@ void ActivityScreen::requery() {
     });
 }
 
-void ActivityScreen::show() {
+void ActivityScreen::render() {
     const auto& ui = m_ctx.ui;
     const auto rows = m_query.data();
     if (!rows) return;

@@ -31,7 +31,7 @@ public:
 
 private:
     void requery();
-    void show();
+    void render();
     void showPeople();
 
     shell::ScreenContext m_ctx;

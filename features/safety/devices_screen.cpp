@@ -51,13 +51,13 @@ DevicesScreen::DevicesScreen(const shell::ScreenContext& context, Services& serv
     layout->addWidget(scroll, 1);
     m_message = plainLabel("", this, "devicesMessage");
     layout->addWidget(m_message);
-    connect(&m_query, &shell::LiveQueryBase::dataChanged, this, [this] { show(); });
+    connect(&m_query, &shell::LiveQueryBase::dataChanged, this, [this] { render(); });
     connect(&m_query, &shell::LiveQueryBase::failed, this,
             [this] { m_message->setText(m_ctx.ui.errorText(m_query.error())); });
     m_query.start();
 }
 
-void DevicesScreen::show() {
+void DevicesScreen::render() {
     const auto& ui = m_ctx.ui;
     while (m_rows->count() > 1) {
         auto* item = m_rows->takeAt(0);

@@ -18,7 +18,7 @@ public:
     DevicesScreen(const shell::ScreenContext& context, Services& services, QWidget* parent = nullptr);
 
 private:
-    void show();
+    void render();
     void logOut(std::int64_t sessionId, const std::string& name);
 
     shell::ScreenContext m_ctx;

@@ -66,8 +66,8 @@ TrashScreen::TrashScreen(const shell::ScreenContext& context, Services& services
     layout->addLayout(row);
     layout->addWidget(plainLabel(safetyText(ui, "trashFooter"), this));
 
-    connect(m_chips, &ChipRow::chosen, this, [this] { show(); });
-    connect(&m_query, &shell::LiveQueryBase::dataChanged, this, [this] { show(); });
+    connect(m_chips, &ChipRow::chosen, this, [this] { render(); });
+    connect(&m_query, &shell::LiveQueryBase::dataChanged, this, [this] { render(); });
     connect(&m_query, &shell::LiveQueryBase::failed, this,
             [this] { m_message->setText(m_ctx.ui.errorText(m_query.error())); });
     connect(m_bringBack, &QPushButton::clicked, this, [this] { bringBack(); });
@@ -76,7 +76,7 @@ TrashScreen::TrashScreen(const shell::ScreenContext& context, Services& services
     m_query.start();
 }
 
-void TrashScreen::show() {
+void TrashScreen::render() {
     const auto& ui = m_ctx.ui;
     const auto rows = m_query.data();
     if (!rows) return;

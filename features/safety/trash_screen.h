@@ -22,7 +22,7 @@ public:
     TrashScreen(const shell::ScreenContext& context, Services& services, QWidget* parent = nullptr);
 
 private:
-    void show();
+    void render();
     void bringBack();
     void run(std::int64_t trashId, std::optional<std::string> ownerPin);
 

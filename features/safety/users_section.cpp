@@ -169,7 +169,7 @@ UsersSection::UsersSection(const shell::ScreenContext& context, Services& servic
     m_message = plainLabel("", this, "usersMessage");
     layout->addWidget(m_message);
 
-    connect(&m_query, &shell::LiveQueryBase::dataChanged, this, [this] { show(); });
+    connect(&m_query, &shell::LiveQueryBase::dataChanged, this, [this] { render(); });
     connect(&m_query, &shell::LiveQueryBase::failed, this, [this] { say(m_ctx.ui.errorText(m_query.error())); });
     connect(m_list, &QListWidget::currentItemChanged, this, [this] { updateButtons(); });
     connect(m_add, &QPushButton::clicked, this, [this] { addPerson(); });
@@ -187,7 +187,7 @@ UsersSection::UsersSection(const shell::ScreenContext& context, Services& servic
 
 void UsersSection::say(const QString& text) { m_message->setText(text); }
 
-void UsersSection::show() {
+void UsersSection::render() {
     const auto rows = m_query.data();
     if (!rows) return;
     const auto& ui = m_ctx.ui;

@@ -32,7 +32,7 @@ private:
         bool active = true;
         bool detailed = false;
     };
-    void show();
+    void render();
     std::optional<Person> selected() const;
     void updateButtons();
     void addPerson();
