@@ -38,15 +38,15 @@ std::string_view startScreen(Area area) {
 
 void ScreenRegistry::add(ScreenInfo info) {
     if (!info.create) return;
-    if (const RouteSpec* spec = findRoute(info.id)) {
-        info.area = spec->area;
-        info.titleKey = std::string(spec->titleKey);
-        info.permission = std::string(spec->permission);
-        info.detailedOnly = spec->detailedOnly;
-        info.inPalette = spec->inPalette;
-        info.fullScreen = spec->fullScreen;
-        info.paletteSwitch = std::string(spec->paletteSwitch);
-        for (auto& word : routeKeywords(*spec))
+    if (const RouteRow* row = findRoute(info.id)) {
+        info.area = row->area;
+        info.titleKey = std::string(row->titleKey);
+        info.permission = std::string(row->permission);
+        info.detailedOnly = row->detailedOnly;
+        info.inPalette = row->inPalette;
+        info.fullScreen = row->fullScreen;
+        info.paletteSwitch = std::string(row->paletteSwitch);
+        for (auto& word : routeKeywords(*row))
             if (std::find(info.keywords.begin(), info.keywords.end(), word) == info.keywords.end())
                 info.keywords.push_back(std::move(word));
     }

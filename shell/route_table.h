@@ -12,7 +12,7 @@ namespace shell {
 // One screen the program may have: where it sits, what it is called, who may
 // open it and how it shows. A route module only hands over the component; the
 // rest comes from here, so two modules can never disagree about a screen.
-struct RouteSpec {
+struct RouteRow {
     std::string_view id;
     Area area = Area::Home;
     std::string_view titleKey;  // in the `shell` texts
@@ -27,8 +27,8 @@ struct RouteSpec {
     std::string_view keywords;
 };
 
-std::span<const RouteSpec> routeTable();
-const RouteSpec* findRoute(std::string_view id);
-std::vector<std::string> routeKeywords(const RouteSpec& spec);
+std::span<const RouteRow> routeTable();
+const RouteRow* findRoute(std::string_view id);
+std::vector<std::string> routeKeywords(const RouteRow& row);
 
 }  // namespace shell

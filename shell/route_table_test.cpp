@@ -30,7 +30,7 @@ TEST(RouteTable, MendedRights) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
-        const RouteSpec* r = findRoute(c.id);
+        const RouteRow* r = findRoute(c.id);
         ASSERT_NE(r, nullptr);
         EXPECT_EQ(r->area, c.area);
         EXPECT_EQ(r->permission, c.permission);
