@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -166,33 +167,10 @@ void reportPercentiles(benchmark::State& state, std::vector<double>& us) {
     state.counters["p99_us"] = at(0.99);
 }
 
-void BM_BillSave(benchmark::State& state) {
-    const Fixture& f = fixture();
-    auto& scratch = Scratch::get();
-    host::db::DbHost host(scratch.folder);
-    auto book = app::books::openCompanyBook(host, scratch.file, clock());
-    const posting::CreateOptions options{
-        .userId = f.userId,
-        .ledgers = book->run([](app::db::Session& s) { return posting::readSystemLedgers(s); }).get()};
-    std::vector<double> us;
-    std::size_t i = 0;
-    for (auto _ : state) {
-        const auto& in = f.bills[i++ % f.bills.size()].input;
-        const auto t0 = std::chrono::steady_clock::now();
-        const auto r = book->run([&](app::db::Session& s) {
-                               return posting::createVoucher(s, in, options, clock());
-                           })
-                           .get();
-        us.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - t0).count());
-        benchmark::DoNotOptimize(r.id);
-    }
-    book->close().get();
-    reportPercentiles(state, us);
-}
-
-// The same saves while backups of the same book run back to back beside them:
-// a backup must not stall the counter.
-void BM_BillSaveDuringBackup(benchmark::State& state) {
+// Saves the fixture's bills one by one through the book's queue for as long
+// as the benchmark runs, while `beside` (given the open book) runs alongside.
+void timeSaves(benchmark::State& state,
+               const std::function<void(app::db::Book&, const std::atomic<bool>& stop)>& beside = {}) {
     const Fixture& f = fixture();
     auto& scratch = Scratch::get();
     host::db::DbHost host(scratch.folder);
@@ -201,18 +179,8 @@ void BM_BillSaveDuringBackup(benchmark::State& state) {
         .userId = f.userId,
         .ledgers = book->run([](app::db::Session& s) { return posting::readSystemLedgers(s); }).get()};
     std::atomic<bool> stop{false};
-    std::atomic<int> backups{0};
-    std::thread backupLoop([&] {
-        const fs::path copy = scratch.folder / "during-backup.db";
-        while (!stop) {
-            std::error_code ec;
-            fs::remove(copy, ec);
-            book->backup(copy.string());
-            ++backups;
-        }
-        std::error_code ec;
-        fs::remove(copy, ec);
-    });
+    std::thread alongside;
+    if (beside) alongside = std::thread([&] { beside(*book, stop); });
     std::vector<double> us;
     std::size_t i = 0;
     for (auto _ : state) {
@@ -226,10 +194,28 @@ void BM_BillSaveDuringBackup(benchmark::State& state) {
         benchmark::DoNotOptimize(r.id);
     }
     stop = true;
-    backupLoop.join();
+    if (alongside.joinable()) alongside.join();
     book->close().get();
     reportPercentiles(state, us);
-    state.counters["backups"] = backups.load();
+}
+
+void BM_BillSave(benchmark::State& state) { timeSaves(state); }
+
+// The same saves while backups of the same book run back to back beside them:
+// a backup must not stall the counter.
+void BM_BillSaveDuringBackup(benchmark::State& state) {
+    int backups = 0;
+    timeSaves(state, [&backups](app::db::Book& book, const std::atomic<bool>& stop) {
+        const fs::path copy = Scratch::get().folder / "during-backup.db";
+        std::error_code ec;
+        while (!stop) {
+            fs::remove(copy, ec);
+            book.backup(copy.string());
+            ++backups;
+        }
+        fs::remove(copy, ec);
+    });
+    state.counters["backups"] = backups;
 }
 
 void check(int rc, sqlite3* db) {
