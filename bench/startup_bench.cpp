@@ -28,7 +28,7 @@ void BM_StartupToPin(benchmark::State& state) {
     for (auto _ : state) {
         host::db::DbHost host(folder);
         app::db::CurrentBook current([](std::function<void()> f) { f(); });
-        app::books::Lifecycle life(host, current, clock);
+        app::books::Lifecycle life(host, current, clock, app::books::inlineRunner());
         life.boot();
         if (life.phase() != app::books::Phase::Pin) state.SkipWithError("did not reach the PIN screen");
         state.PauseTiming();

@@ -4,13 +4,17 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <chrono>
 
+#include "app/backup/backup.h"
 #include "app/text/date_format.h"
 #include "app/text/error_message.h"
+#include "shell/async.h"
+#include "shell/dialogs.h"
 #include "shell/goto_palette.h"
 #include "shell/held_bills_bar.h"
 #include "shell/help_panel.h"
@@ -110,6 +114,10 @@ AppShell::AppShell(UiContext ui, app::books::Lifecycle& lifecycle, const ScreenR
     m_failure = plainLabel("", this, "failure");
     m_failure->setAlignment(Qt::AlignCenter);
     addWidget(m_failure);
+    // Opening a shop, or finishing the backup while the window closes.
+    m_busy = plainLabel("", this, "busy");
+    m_busy->setAlignment(Qt::AlignCenter);
+    addWidget(m_busy);
     buildPicker();
     buildPin();
     buildFrame();
@@ -127,33 +135,48 @@ AppShell::~AppShell() {
 }
 
 void AppShell::start() {
-    m_life.boot();
-    if (m_life.appBook()) {
+    m_life.boot([this](std::exception_ptr) {
+        if (!m_life.appBook() || m_preferences.get("tarlo.prefs")) return showPhase();
         // Display preferences survive a lost preference store through the app book.
-        const auto mirrored = m_life.appBook()
-                                  ->run([](app::db::Session& s) {
-                                      return app::books::readAppSetting(s, "prefs", nullptr);
-                                  })
-                                  .get();
-        if (!mirrored.is_null() && !m_preferences.get("tarlo.prefs")) {
-            m_prefs = prefsFromJson(mirrored);
-            applyFont();
-            writeDisplayPrefs(m_preferences, m_prefs);
-        }
-    }
+        onBook<nlohmann::json>(
+            m_life.appBook(), this,
+            [](app::db::Session& s) { return app::books::readAppSetting(s, "prefs", nullptr); },
+            [this](std::future<nlohmann::json>& result) {
+                try {
+                    const auto mirrored = result.get();
+                    if (!mirrored.is_null()) {
+                        m_prefs = prefsFromJson(mirrored);
+                        applyFont();
+                        writeDisplayPrefs(m_preferences, m_prefs);
+                    }
+                } catch (...) {
+                    // The defaults serve; the choice is saved again on the next change.
+                }
+                showPhase();
+            });
+    });
+    showPhase();  // "Opening…" while the books open off this thread
+}
+
+void AppShell::run(const std::function<void(app::books::Lifecycle::Done)>& step) {
+    if (m_life.busy()) return;  // one step at a time: a second click waits for the first
+    QPointer<AppShell> self(this);
+    step([self](std::exception_ptr error) {
+        if (!self) return;
+        if (error) tell(self, QStringLiteral("Tarlo"), self->m_ui.errorText(error));
+        self->showPhase();
+    });
     showPhase();
 }
 
-void AppShell::run(const std::function<void()>& step) {
-    try {
-        step();
-    } catch (...) {
-        QMessageBox::warning(this, QStringLiteral("Tarlo"), m_ui.errorText(std::current_exception()));
-    }
-    showPhase();
+void AppShell::showClosing() {
+    m_closing = true;
+    m_busy->setText(m_ui.text("shell", "closingBackup"));
+    setCurrentWidget(m_busy);
 }
 
 void AppShell::showPhase() {
+    if (m_closing) return;
     using app::books::Phase;
     if (m_setupPage) {
         // A wizard is made afresh for each setup; the old one may be what called us.
@@ -162,6 +185,11 @@ void AppShell::showPhase() {
         m_setupPage = nullptr;
     }
     rebuildForLanguage();
+    if (m_life.busy() && (m_life.phase() == Phase::Boot || m_life.phase() == Phase::Pick)) {
+        m_busy->setText(m_ui.text("shell", "opening"));
+        setCurrentWidget(m_busy);
+        return;
+    }
     switch (m_life.phase()) {
         case Phase::Boot:
         case Phase::Failed:
@@ -233,18 +261,24 @@ void AppShell::buildPicker() {
         }
         auto* card = new CardButton(QString::fromStdString(c.name), when, m_picker);
         card->setObjectName(QString("company-%1").arg(c.id));
-        connect(card, &QPushButton::clicked, this, [this, c] { run([&] { m_life.openCompany(c); }); });
+        connect(card, &QPushButton::clicked, this,
+                [this, c] { run([&](auto done) { m_life.openCompany(c, std::move(done)); }); });
         outer->addWidget(card);
     }
     auto* practice = new CardButton(m_ui.text("shell", "practiceTitle"), m_ui.text("shell", "practiceBody"), m_picker);
     practice->setObjectName("practiceCard");
     connect(practice, &QPushButton::clicked, this,
-            [this] { run([&] { m_life.openPractice(app::books::Reset::No); }); });
+            [this] { run([&](auto done) { m_life.openPractice(app::books::Reset::No, std::move(done)); }); });
     outer->addWidget(practice);
     if (m_setupWizard) {
         auto* setup = new CardButton(m_ui.text("settings", "setupCardTitle"), m_ui.text("settings", "setupCardBody"), m_picker);
         setup->setObjectName("setupCard");
-        connect(setup, &QPushButton::clicked, this, [this] { run([&] { m_life.startSetup(); }); });
+        connect(setup, &QPushButton::clicked, this, [this] {
+            run([&](auto done) {
+                m_life.startSetup();
+                done(nullptr);
+            });
+        });
         outer->addWidget(setup);
     }
     outer->addStretch();
@@ -287,7 +321,8 @@ void AppShell::buildPin() {
     layout->addWidget(m_pad, 0, Qt::AlignHCenter);
     m_otherShop = new QPushButton(m_ui.text("shell", "otherShop"), m_pinPage);
     m_otherShop->setObjectName("otherShop");
-    connect(m_otherShop, &QPushButton::clicked, this, [this] { run([&] { m_life.leave(); }); });
+    connect(m_otherShop, &QPushButton::clicked, this,
+            [this] { run([&](auto done) { m_life.leave(std::move(done)); }); });
     layout->addWidget(m_otherShop, 0, Qt::AlignHCenter);
     layout->addStretch();
     connect(m_pad, &PinPad::submitted, this, &AppShell::enterPin);
@@ -295,15 +330,24 @@ void AppShell::buildPin() {
 }
 
 void AppShell::enterPin(const QString& pin) {
-    bool ok = false;
-    try {
-        ok = m_life.enterPin(pin.toStdString());
-    } catch (...) {
-        m_pad->refuse(m_ui.errorText(std::current_exception()));
-        return;
-    }
-    if (!ok) {
-        m_pad->refuse(m_ui.text("errors", "wrongPin"));
+    if (m_life.busy()) return;
+    // PINs are hashed for every user on the book's worker; the pad waits, the window does not.
+    m_pad->setEnabled(false);
+    QPointer<AppShell> self(this);
+    QPointer<PinPad> pad(m_pad);
+    m_life.enterPin(pin.toStdString(), [self, pad](std::exception_ptr error, bool signedIn) {
+        if (!self) return;
+        if (pad) pad->setEnabled(true);
+        self->signedIn(error, signedIn);
+    });
+}
+
+void AppShell::signedIn(std::exception_ptr error, bool ok) {
+    if (error || !ok) {
+        if (m_pad->isVisible()) {
+            m_pad->refuse(error ? m_ui.errorText(error) : m_ui.text("errors", "wrongPin"));
+            m_pad->setFocus();
+        }
         return;
     }
     m_nav.reset();
@@ -380,10 +424,12 @@ void AppShell::buildFrame() {
     auto* fresh = new QPushButton(m_ui.text("shell", "startFresh"), m_banner);
     auto* leave = new QPushButton(m_ui.text("shell", "leavePractice"), m_banner);
     connect(fresh, &QPushButton::clicked, this, [this] {
-        const auto answer = QMessageBox::question(this, m_ui.text("shell", "startFresh"), m_ui.text("shell", "startFreshAsk"));
-        if (answer == QMessageBox::Yes) run([&] { m_life.openPractice(app::books::Reset::Yes); });
+        if (confirm(this, m_ui.text("shell", "startFresh"), m_ui.text("shell", "startFreshAsk"),
+                    m_ui.text("shell", "startFresh"), m_ui.text("common", "cancel"), "startFreshAsk"))
+            run([&](auto done) { m_life.openPractice(app::books::Reset::Yes, std::move(done)); });
     });
-    connect(leave, &QPushButton::clicked, this, [this] { run([&] { m_life.leave(); }); });
+    connect(leave, &QPushButton::clicked, this,
+            [this] { run([&](auto done) { m_life.leave(std::move(done)); }); });
     bannerLayout->addWidget(fresh);
     bannerLayout->addWidget(leave);
     main->addWidget(m_banner);
@@ -407,17 +453,16 @@ void AppShell::buildFrame() {
     columns->addLayout(main, 1);
     addWidget(m_frame);
 
-    m_lastBackup = std::make_unique<LiveQuery<app::db::Rows>>(m_ui.current, [](app::db::Session& s) {
-        return s.select("SELECT max(at) AS at FROM backups WHERE status = 'ok'");
-    });
+    m_lastBackup = std::make_unique<LiveQuery<std::optional<app::Clock::TimePoint>>>(
+        m_ui.current, [](app::db::Session& s) { return app::backup::lastBackupAt(s); });
     connect(m_lastBackup.get(), &LiveQueryBase::dataChanged, this, [this] {
-        const auto at = (*m_lastBackup->data())[0]["at"].optText();
+        const auto& at = *m_lastBackup->data();
         if (!at) {
             m_backupState->setText(m_ui.text("shell", "noBackup"));
             return;
         }
         using namespace std::chrono;
-        const auto when = app::parseIsoUtc(*at);
+        const auto when = *at;
         // Calendar days where the shop is, not 24-hour spans.
         const auto dayOf = [](const std::string& d) {
             return sys_days{year{std::stoi(d.substr(0, 4))} / std::stoi(d.substr(5, 2)) / std::stoi(d.substr(8, 2))};
@@ -465,7 +510,7 @@ void AppShell::showScreen() {
         m_title->clear();
     } else {
         const ScreenContext context{m_ui, m_nav, m_registry, m_life.company() ? m_life.company()->name : "",
-                                    m_undoToast};
+                                    m_life.user(), m_undoToast};
         try {
             screen = info->create(context, entry);
         } catch (...) {

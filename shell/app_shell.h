@@ -55,9 +55,12 @@ public:
 
     void start();
     Navigator& navigator() { return m_nav; }
+    const UiContext& uiContext() const { return m_ui; }
     // After something outside the shell changed the open book or the sign-in
     // (a restore, closing the business, the owner ending this session).
     void refreshPhase() { showPhase(); }
+    // The window is closing: says that the backup is being finished.
+    void showClosing();
     // Without one the picker offers no "Set up my shop".
     void setSetupWizard(SetupWizardFactory factory) { m_setupWizard = std::move(factory); }
 
@@ -69,7 +72,10 @@ private:
     void rebuildForLanguage();
     void showScreen();
     void enterPin(const QString& pin);
-    void run(const std::function<void()>& step);
+    void signedIn(std::exception_ptr error, bool ok);
+    // Starts one lifecycle step (opening a shop, leaving it); when it ends,
+    // its error, if any, is shown and the screen follows the new phase.
+    void run(const std::function<void(app::books::Lifecycle::Done)>& step);
     void applyFont();
     // One step bigger (+1) or smaller (-1), kept in the preference store and the app book.
     void changeScale(int step);
@@ -113,8 +119,9 @@ private:
     QLabel* m_title = nullptr;
     QLabel* m_backupState = nullptr;
     std::vector<std::pair<Area, QPushButton*>> m_rail;
-    std::unique_ptr<LiveQuery<app::db::Rows>> m_lastBackup;
+    std::unique_ptr<LiveQuery<std::optional<app::Clock::TimePoint>>> m_lastBackup;
     QLabel* m_failure = nullptr;
+    QLabel* m_busy = nullptr;
     UndoToast* m_undoToast = nullptr;
     HeldBillsBar* m_heldBills = nullptr;
     QWidget* m_tools = nullptr;
@@ -122,6 +129,7 @@ private:
     QComboBox* m_viewBox = nullptr;
     QComboBox* m_themeBox = nullptr;
     bool m_preloadScheduled = false;
+    bool m_closing = false;
 };
 
 }  // namespace shell

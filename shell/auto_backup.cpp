@@ -1,10 +1,9 @@
 #include "shell/auto_backup.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 
-#include "app/backup/backup_names.h"
-#include "app/company/settings.h"
+#include "app/backup/backup_settings.h"
+#include "shell/async.h"
 
 namespace shell {
 
@@ -15,8 +14,8 @@ constexpr std::chrono::milliseconds kPoll{100};
 }  // namespace
 
 AutoBackup::AutoBackup(app::db::CurrentBook& current, app::backup::BackupService& backups,
-                       std::function<bool()> inUse, QObject* parent)
-    : QObject(parent), m_current(current), m_backups(backups), m_inUse(std::move(inUse)) {
+                       app::Background& background, std::function<bool()> inUse, QObject* parent)
+    : QObject(parent), m_current(current), m_backups(backups), m_background(background), m_inUse(std::move(inUse)) {
     m_first.setSingleShot(true);
     m_first.setInterval(kFirstCheck);
     connect(&m_first, &QTimer::timeout, this, &AutoBackup::check);
@@ -42,88 +41,78 @@ void AutoBackup::release() {
 void AutoBackup::check() {
     if (held() || m_busy || m_closing || !m_current.isOpen() || (m_inUse && !m_inUse())) return;
     auto book = m_current.get();
-    const app::Clock& clock = m_backups.clock();
     m_busy = true;
-    QPointer<AutoBackup> self(this);
-    book->run(
-        [&clock](app::db::Session& s) {
-            const auto on = app::company::readSetting(s, "backup.auto", true);
-            const auto time = app::company::readSetting(s, "backup.time", "20:00");
-            return app::backup::eveningBackupDue(
-                clock.now(), app::backup::lastBackupAt(s),
-                time && time->is_string() ? time->get<std::string>() : "20:00",
-                on && on->is_boolean() && !on->get<bool>() ? app::backup::AutoBackup::Off
-                                                           : app::backup::AutoBackup::On);
-        },
-        [self, book](std::future<bool>&& f) {
+    onBook<bool>(
+        book, this,
+        [&clock = m_backups.clock()](app::db::Session& s) { return app::backup::autoBackupDue(s, clock.now()); },
+        [this, book](std::future<bool>& result) {
             bool due = false;
             try {
-                due = f.get();
+                due = result.get();
             } catch (...) {
                 // Asked again in a minute.
             }
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, book, due] {
-                    auto* const me = self.data();
-                    if (!me) return;
-                    // The book may have changed, or a restore begun, while the worker answered.
-                    if (!due || me->held() || me->m_closing || !me->m_current.isOpen() ||
-                        me->m_current.get() != book) {
-                        me->m_busy = false;
-                        return;
-                    }
-                    me->watch(me->m_backups.startBackup(book, app::backup::BackupKind::Auto),
-                                [self] {
-                                    if (auto* const m = self.data()) m->m_busy = false;
-                                });
-                },
-                Qt::QueuedConnection);
+            // The book may have changed, or a restore begun, while the worker answered.
+            if (!due || held() || m_closing || !m_current.isOpen() || m_current.get() != book) {
+                m_busy = false;
+                return;
+            }
+            take(book, app::backup::BackupKind::Auto, [this](bool) { m_busy = false; });
         });
 }
 
-void AutoBackup::watch(std::shared_future<app::backup::BackupResult> running, std::function<void()> after) {
-    auto* poll = new QTimer(this);
-    poll->setInterval(kPoll);
-    connect(poll, &QTimer::timeout, this, [this, poll, running, after] {
-        if (running.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
-        poll->deleteLater();
-        bool ok = false;
-        try {
-            ok = running.get().ok;
-        } catch (...) {
-        }
-        after();
-        emit finished(ok);
-    });
-    poll->start();
+void AutoBackup::take(const std::shared_ptr<app::db::Book>& book, app::backup::BackupKind kind,
+                      std::function<void(bool ok)> after) {
+    inBackground<app::backup::BackupResult>(
+        m_background, this,
+        [&backups = m_backups, book, kind](std::stop_token stop) { return backups.runBackup(book, kind, stop); },
+        [this, after = std::move(after)](std::future<app::backup::BackupResult>& result) {
+            bool ok = false;
+            try {
+                ok = result.get().ok;
+            } catch (...) {
+            }
+            after(ok);
+            emit finished(ok);
+        });
 }
 
 void AutoBackup::closing(std::function<void()> done) {
+    if (m_closing) return;
     m_closing = true;
-    if (held()) {
-        // A restore is swapping the book; the closing backup is of the book it leaves.
-        QTimer::singleShot(kPoll, this, [this, done] { closing(done); });
-        return;
-    }
-    if (!m_current.isOpen() || (m_inUse && !m_inUse())) {
-        done();
-        return;
-    }
-    const auto running = m_backups.startBackup(m_current.get(), app::backup::BackupKind::Close);
-    const auto deadline = std::chrono::steady_clock::now() + kClosingWait;
-    auto* poll = new QTimer(this);
-    poll->setInterval(kPoll);
-    connect(poll, &QTimer::timeout, this, [poll, running, deadline, done] {
-        // Closing never hangs: after 8 seconds the window goes, the copy
-        // finishes on its own thread or leaves only a ".part" file.
-        if (running.wait_for(std::chrono::seconds(0)) != std::future_status::ready &&
-            std::chrono::steady_clock::now() < deadline)
-            return;
-        poll->deleteLater();
-        done();
+    m_every.stop();
+    m_first.stop();
+    // Closing never hangs on a slow pendrive: after 8 seconds whatever copy
+    // runs is cancelled and removes its partial file; the copies already
+    // made stay.
+    QTimer::singleShot(kClosingWait, this, [this] {
+        m_gaveUp = true;
+        m_background.requestStop();
     });
-    poll->start();
+    closeWhenFree(std::move(done));
+}
+
+void AutoBackup::closeWhenFree(std::function<void()> done) {
+    if (held() || m_busy) {
+        // A restore is swapping the book, or a backup is running: the closing
+        // backup comes after it, of the book that stays.
+        QTimer::singleShot(kPoll, this, [this, done = std::move(done)]() mutable { closeWhenFree(std::move(done)); });
+        return;
+    }
+    if (!m_closeTaken && !m_gaveUp && m_current.isOpen() && (!m_inUse || m_inUse())) {
+        m_closeTaken = true;
+        m_busy = true;
+        take(m_current.get(), app::backup::BackupKind::Close, [this](bool) { m_busy = false; });
+    }
+    waitForBackground(std::move(done));
+}
+
+void AutoBackup::waitForBackground(std::function<void()> done) {
+    if (m_background.running() == 0) {
+        done();
+        return;
+    }
+    QTimer::singleShot(kPoll, this, [this, done = std::move(done)]() mutable { waitForBackground(std::move(done)); });
 }
 
 }  // namespace shell

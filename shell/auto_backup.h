@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "app/backup/backup.h"
+#include "app/core/background.h"
 #include "app/db/current_book.h"
 
 namespace shell {
@@ -15,8 +16,8 @@ namespace shell {
 // checked 4 seconds after a book opens and every minute after, and the
 // closing backup, given at most 8 seconds. Nothing here waits on the UI
 // thread: the due check runs on the book's worker and the copy on a thread
-// of its own. A new `backups` row is a change of the book, so the footer's
-// backup state follows by itself.
+// of the background owner. A new `backups` row is a change of the book, so
+// the footer's backup state follows by itself.
 class AutoBackup : public QObject {
     Q_OBJECT
 public:
@@ -26,7 +27,7 @@ public:
 
     // `inUse`: a company book is open for work (not only left behind the picker).
     AutoBackup(app::db::CurrentBook& current, app::backup::BackupService& backups,
-               std::function<bool()> inUse, QObject* parent = nullptr);
+               app::Background& background, std::function<bool()> inUse, QObject* parent = nullptr);
     ~AutoBackup() override;
 
     // While held (a restore swaps the book), no backup starts and closing
@@ -37,8 +38,11 @@ public:
 
     // Takes the evening backup when it is due.
     void check();
-    // The window is closing: after any hold, the closing backup for at most
-    // 8 seconds; then `done` on the UI thread, whether or not it finished.
+    // The window is closing: after any hold and any backup already running,
+    // the closing backup for at most 8 seconds; a copy still running then is
+    // cancelled (it removes its partial file). `done` runs on the UI thread
+    // once no background work is left, so the window never goes with a copy
+    // half written under its final name.
     void closing(std::function<void()> done);
 
 signals:
@@ -46,10 +50,14 @@ signals:
     void finished(bool ok);
 
 private:
-    void watch(std::shared_future<app::backup::BackupResult> running, std::function<void()> after);
+    void take(const std::shared_ptr<app::db::Book>& book, app::backup::BackupKind kind,
+              std::function<void(bool ok)> after);
+    void closeWhenFree(std::function<void()> done);
+    void waitForBackground(std::function<void()> done);
 
     app::db::CurrentBook& m_current;
     app::backup::BackupService& m_backups;
+    app::Background& m_background;
     std::function<bool()> m_inUse;
     std::function<void()> m_unlisten;
     std::weak_ptr<app::db::Book> m_seen;
@@ -58,6 +66,8 @@ private:
     int m_holds = 0;
     bool m_busy = false;
     bool m_closing = false;
+    bool m_closeTaken = false;
+    bool m_gaveUp = false;
 };
 
 }  // namespace shell

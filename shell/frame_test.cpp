@@ -9,19 +9,14 @@
 #include <QTest>
 #include <QThread>
 
-#include "features/home/routes.h"
-#include "host/db/db_host.h"
 #include "shell/app_shell.h"
 #include "shell/goto_palette.h"
 #include "shell/help_panel.h"
-#include "tests/support/memory_preferences.h"
-#include "tests/support/qt_app.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/test_program.h"
 
 namespace shell {
 namespace {
 
-using tarlo::test::MemoryPreferences;
 using tarlo::test::waitFor;
 
 QWidget* focused() { return QApplication::focusWidget(); }
@@ -38,18 +33,10 @@ void press(QWidget& shell, Qt::Key key, Qt::KeyboardModifiers mods = Qt::NoModif
 // header's Go-to, help and view switch, the held bills in the footer, and a
 // screen that fails while being built.
 TEST(Frame, HeaderFooterAndAFailingScreen) {
-    tarlo::test::qtApp();
-
-    tarlo::test::TempDir dir;
-    host::db::DbHost db(dir.path());
-    const app::SystemClock clock;
-    const app::text::Texts texts;
-    MemoryPreferences preferences;
-    app::text::CurrentLanguage language(preferences, texts);
-    app::db::CurrentBook current(postToUi);
-    app::books::Lifecycle lifecycle(db, current, clock);
-    ScreenRegistry registry;
-    features::home::registerRoutes(registry);
+    tarlo::test::TestProgram t;
+    ScreenRegistry& registry = t.program->registry;
+    const auto& texts = t.program->texts;
+    auto& preferences = t.preferences;
     registry.addScreen("sale.list", [](const ScreenContext&, const NavEntry&) -> QWidget* {
         throw std::runtime_error("disk I/O error while reading the bills");
     });
@@ -66,21 +53,17 @@ TEST(Frame, HeaderFooterAndAFailingScreen) {
     });
 
     {
-        AppShell shell({current, clock, language}, lifecycle, registry, preferences);
-        shell.resize(1366, 768);
-        shell.show();
-        QApplication::setActiveWindow(&shell);
-        shell.start();
-        QTest::keyClick(focused(), Qt::Key_Return);  // the practice shop
-        QTest::keyClicks(focused(), app::books::kPracticeOwnerPin);
-        ASSERT_EQ(shell.currentWidget()->objectName(), "frame");
+        t.start();
+        t.enterPractice(app::books::kPracticeOwnerPin);
+        AppShell& shell = t.shell();
+        ASSERT_EQ(t.page(), "frame");
         Navigator& nav = shell.navigator();
 
         // Areas whose first screen is not in this program cannot be chosen.
         EXPECT_TRUE(shell.findChild<QPushButton*>("rail-home")->isEnabled());
         EXPECT_TRUE(shell.findChild<QPushButton*>("rail-sale")->isEnabled());
         EXPECT_FALSE(shell.findChild<QPushButton*>("rail-purchase")->isEnabled());
-        EXPECT_FALSE(shell.findChild<QPushButton*>("rail-settings")->isEnabled());
+        EXPECT_FALSE(shell.findChild<QPushButton*>("rail-money")->isEnabled());
 
         // A screen that throws is replaced by the user's words; the frame still works.
         QTest::mouseClick(shell.findChild<QPushButton*>("rail-sale"), Qt::LeftButton);
@@ -141,7 +124,7 @@ TEST(Frame, HeaderFooterAndAFailingScreen) {
         // Held bills: Ctrl+1 opens the first on its draft; with none there it does nothing.
         press(shell, Qt::Key_2, Qt::ControlModifier);
         EXPECT_EQ(nav.current().route, "home");
-        current.get()
+        t.program->current.get()
             ->execute(R"(
                 INSERT INTO held_bills (draft_key, party_name, total, route, created_at)
                 VALUES ('sale:x1', 'Meena', 5000, '{"route":"sale.bill","params":{"draftKey":"sale:x1"}}',
@@ -166,14 +149,12 @@ TEST(Frame, HeaderFooterAndAFailingScreen) {
         ASSERT_EQ(shell.currentWidget()->objectName(), "pinScreen");
         press(shell, Qt::Key_Z, Qt::ControlModifier);
         EXPECT_EQ(undone, 0);
-        QTest::keyClicks(shell.findChild<QWidget*>("pinScreen")->findChild<QWidget*>("pinPad"),
-                         app::books::kPracticeOwnerPin);
-        ASSERT_EQ(shell.currentWidget()->objectName(), "frame");
+        t.typePin(app::books::kPracticeOwnerPin);
+        ASSERT_EQ(t.page(), "frame");
         press(shell, Qt::Key_Z, Qt::ControlModifier);
         EXPECT_EQ(undone, 0);
         EXPECT_FALSE(toast->isOpen());
     }
-    current.set(nullptr);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "app/text/date_format.h"
 #include "app/text/language.h"
+#include "shell/async.h"
 
 namespace shell {
 
@@ -75,41 +76,6 @@ app::search::LastUsed lastUsed(const std::string& at) {
 }
 
 }  // namespace
-
-PaletteRecords readPaletteRecords(app::db::Conn& book) {
-    PaletteRecords r;
-    for (const auto& row : book.select(R"(
-            SELECT id, name, name_local, phone, gstin, use_count, last_used_at
-            FROM parties
-            WHERE deleted_at IS NULL)"))
-        r.parties.push_back({row["id"].toInt(), row["name"].textOr(""), row["name_local"].textOr(""),
-                             row["phone"].textOr(""), row["gstin"].textOr(""), row["last_used_at"].textOr(""),
-                             row["use_count"].intOr(0)});
-    for (const auto& row : book.select(R"(
-            SELECT i.id, i.name, i.name_local, i.aliases, i.sku, i.barcode, u.code AS unit,
-                   i.use_count, i.last_used_at
-            FROM items i
-            JOIN units u ON u.id = i.unit_id
-            WHERE i.deleted_at IS NULL)"))
-        r.items.push_back({row["id"].toInt(), row["name"].textOr(""), row["name_local"].textOr(""),
-                           row["aliases"].textOr(""), row["sku"].textOr(""), row["barcode"].textOr(""),
-                           row["unit"].textOr(""), row["last_used_at"].textOr(""), row["use_count"].intOr(0)});
-    for (const auto& row : book.select(R"(
-            SELECT id, type, number, date
-            FROM vouchers
-            WHERE deleted_at IS NULL
-            ORDER BY date DESC, id DESC
-            LIMIT ?)",
-                                       {static_cast<std::int64_t>(kPaletteBills)}))
-        r.bills.push_back({row["id"].toInt(), row["type"].textOr(""), row["number"].textOr(""),
-                           row["date"].textOr("")});
-    for (const auto& row : book.select(R"(
-            SELECT key
-            FROM feature_switches
-            WHERE enabled = 1)"))
-        r.switchesOn.push_back(row["key"].toText());
-    return r;
-}
 
 NavEntry billTarget(const std::string& type, std::int64_t voucherId) {
     static const std::string_view kSale[] = {"quotation", "proforma", "sales_order", "delivery_challan",
@@ -262,30 +228,22 @@ GotoPalette::GotoPalette(const UiContext& ui, Navigator& nav, const ScreenRegist
         m_loaded = true;
         return;
     }
-    QPointer<GotoPalette> self(this);
     using Result = std::shared_ptr<const PaletteIndex>;
-    m_ui.current.get()->run(
+    onCurrentBook<Result>(
+        m_ui.current, this,
         [list, now, locale, billDetail](app::db::Session& s) -> Result {
             return std::make_shared<const PaletteIndex>(
-                buildPaletteIndex(list, readPaletteRecords(s), now, locale, billDetail));
+                buildPaletteIndex(list, app::search::readPaletteRecords(s), now, locale, billDetail));
         },
-        [self](std::future<Result>&& f) {
-            auto result = std::make_shared<std::future<Result>>(std::move(f));
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, result] {
-                    auto* const me = self.data();
-                    if (!me) return;
-                    try {
-                        me->setIndex(result->get());
-                    } catch (...) {
-                        // The screens still work; say why the records are missing.
-                        me->m_loadError = me->m_ui.errorText(std::current_exception());
-                        me->refresh();
-                    }
-                    me->m_loaded = true;
-                },
-                Qt::QueuedConnection);
+        [this](std::future<Result>& result) {
+            try {
+                setIndex(result.get());
+            } catch (...) {
+                // The screens still work; say why the records are missing.
+                m_loadError = m_ui.errorText(std::current_exception());
+                refresh();
+            }
+            m_loaded = true;
         });
 }
 

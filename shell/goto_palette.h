@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/db/book.h"
+#include "app/search/palette_records.h"
 #include "app/search/search_index.h"
 #include "shell/navigation.h"
 #include "shell/ui_context.h"
@@ -38,31 +39,7 @@ struct PaletteScreen {
     std::vector<std::string> keywords;
 };
 
-// What Go-to reads from the company book: parties and items not deleted, the
-// newest 2000 bills, and the feature switches that are on.
-struct PaletteRecords {
-    struct Party {
-        std::int64_t id = 0;
-        std::string name, nameLocal, phone, gstin, lastUsedAt;
-        std::int64_t useCount = 0;
-    };
-    struct Item {
-        std::int64_t id = 0;
-        std::string name, nameLocal, aliases, sku, barcode, unit, lastUsedAt;
-        std::int64_t useCount = 0;
-    };
-    struct Bill {
-        std::int64_t id = 0;
-        std::string type, number, date;
-    };
-    std::vector<Party> parties;
-    std::vector<Item> items;
-    std::vector<Bill> bills;
-    std::vector<std::string> switchesOn;
-};
-
-inline constexpr std::size_t kPaletteBills = 2000;
-PaletteRecords readPaletteRecords(app::db::Conn& book);
+using app::search::PaletteRecords;
 
 // The index and, position for position, where each of its records leads.
 struct PaletteIndex {

@@ -104,18 +104,19 @@ protected:
     app::text::Texts texts;
     NoPreferences preferences;
     app::text::CurrentLanguage language{preferences, texts};
-    UiContext ui{current, shop.clock, language};
+    app::Background background;
+    UiContext ui{current, shop.clock, language, background};
     ScreenRegistry registry;
     Navigator nav;
     std::int64_t sharma = 0, chawal = 0, purchase = 0, receipt = 0;
 };
 
 TEST_F(PaletteTest, ReadsWhatIsNotDeletedAndOnlyTheNewest2000Bills) {
-    const auto records = shop.session([](app::db::Session& s) { return readPaletteRecords(s); });
+    const auto records = shop.session([](app::db::Session& s) { return app::search::readPaletteRecords(s); });
     ASSERT_EQ(records.parties.size(), 2u);
     EXPECT_EQ(records.items.size(), 2u);
     EXPECT_EQ(records.items[0].unit, "kg");
-    ASSERT_EQ(records.bills.size(), kPaletteBills);
+    ASSERT_EQ(records.bills.size(), app::search::kPaletteBills);
     EXPECT_EQ(records.bills[0].number, "R-5");  // newest date first; the deleted one is not there
     EXPECT_EQ(records.bills[1].number, "P-77");
     EXPECT_EQ(records.bills.back().number, "S-8");  // the oldest ones fall away

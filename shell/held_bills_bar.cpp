@@ -8,17 +8,6 @@
 
 namespace shell {
 
-std::vector<HeldBill> readHeldBills(app::db::Conn& book) {
-    std::vector<HeldBill> out;
-    for (const auto& row : book.select(R"(
-            SELECT id, draft_key, label, party_name, total, route
-            FROM held_bills
-            ORDER BY id)"))
-        out.push_back({row["id"].toInt(), row["draft_key"].textOr(""), row["label"].textOr(""),
-                       row["party_name"].textOr(""), row["total"].intOr(0), row["route"].textOr("")});
-    return out;
-}
-
 NavEntry heldBillTarget(const HeldBill& bill) {
     const NavEntry fallback{"sale.bill", {{"draftKey", bill.draftKey}}};
     const auto stored = nlohmann::json::parse(bill.route, nullptr, false);
@@ -38,7 +27,7 @@ HeldBillsBar::HeldBillsBar(const UiContext& ui, QWidget* parent) : QWidget(paren
     m_row = new QHBoxLayout(this);
     m_row->setContentsMargins(0, 0, 0, 0);
     m_query = std::make_unique<LiveQuery<std::vector<HeldBill>>>(
-        m_ui.current, [](app::db::Session& s) { return readHeldBills(s); });
+        m_ui.current, [](app::db::Session& s) { return app::sale::readHeldBills(s); });
     connect(m_query.get(), &LiveQueryBase::dataChanged, this, [this] {
         m_bills = *m_query->data();
         rebuild();

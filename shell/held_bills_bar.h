@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/db/book.h"
+#include "app/sale/held_bills.h"
 #include "shell/live_query.h"
 #include "shell/navigation.h"
 #include "shell/ui_context.h"
@@ -16,18 +16,8 @@ class QPushButton;
 
 namespace shell {
 
-struct HeldBill {
-    std::int64_t id = 0;
-    std::string draftKey;
-    std::string label;
-    std::string partyName;
-    std::int64_t total = 0;  // paise
-    std::string route;       // JSON: `route` and `params`
-    bool operator==(const HeldBill&) const = default;
-};
+using app::sale::HeldBill;
 
-// Held bills in the order they were held, newest last.
-std::vector<HeldBill> readHeldBills(app::db::Conn& book);
 // The screen stored with the bill; when that cannot be read, the bill screen
 // on the bill's draft.
 NavEntry heldBillTarget(const HeldBill& bill);

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <atomic>
 #include <QElapsedTimer>
 #include <QThread>
 
 #include "host/db/db_host.h"
+#include "shell/async.h"
 #include "tests/support/qt_app.h"
 #include "tests/support/temp_dir.h"
 
@@ -81,20 +83,32 @@ TEST_F(LiveQueryTest, FailureKeepsTheOldDataAndSupersededResultsAreDropped) {
     EXPECT_TRUE(q.error());
 }
 
-TEST_F(LiveQueryTest, ResultForAQueryThatIsGoneIsDropped) {
+// A screen that goes while its read is still on the book's worker: the
+// result is dropped on arrival, never delivered to the object that is gone,
+// while a result for a receiver that is still there arrives.
+TEST_F(LiveQueryTest, ResultForAReceiverThatIsGoneIsDropped) {
     std::promise<void> release;
     auto gate = release.get_future().share();
+    std::atomic<bool> ran = false;
     {
-        LiveQuery<int> q(current, [gate](Session&) {
+        LiveQuery<int> q(current, [gate, &ran](Session&) {
             gate.wait();
+            ran = true;
             return 1;
         });
         q.start();
     }
+    int goneDeliveries = 0, liveDeliveries = 0;
+    auto* gone = new QObject;
+    QObject live;
+    onBook<int>(book, gone, [](Session&) { return 2; }, [&](std::future<int>&) { ++goneDeliveries; });
+    onBook<int>(book, &live, [](Session&) { return 3; }, [&](std::future<int>& f) { liveDeliveries += f.get(); });
+    delete gone;
     release.set_value();
-    book->select("SELECT 1").get();  // the query's task has finished
-    QCoreApplication::processEvents();  // delivering to the gone query must do nothing
-    SUCCEED();
+    ASSERT_TRUE(waitFor([&] { return liveDeliveries != 0; }));
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(goneDeliveries, 0);
+    EXPECT_EQ(liveDeliveries, 3);
 }
 
 }  // namespace

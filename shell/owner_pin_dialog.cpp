@@ -4,12 +4,13 @@
 #include <QVBoxLayout>
 
 #include "app/users/users.h"
+#include "shell/async.h"
 #include "shell/pin_pad.h"
 
 namespace shell {
 
-OwnerPinDialog::OwnerPinDialog(const UiContext& ui, Check check, QWidget* parent)
-    : QDialog(parent), m_pad(new PinPad(ui.text("shell", "erase"), ui.text("shell", "clear"), this)) {
+OwnerPinDialog::OwnerPinDialog(const UiContext& ui, QWidget* parent)
+    : QDialog(parent), m_ui(ui), m_pad(new PinPad(ui.text("shell", "erase"), ui.text("shell", "clear"), this)) {
     setObjectName("ownerPinDialog");
     setWindowTitle(ui.text("errors", "ownerPinNeededTitle"));
     setModal(true);
@@ -19,37 +20,46 @@ OwnerPinDialog::OwnerPinDialog(const UiContext& ui, Check check, QWidget* parent
     body->setWordWrap(true);
     layout->addWidget(body);
     layout->addWidget(m_pad);
-    const QString wrong = ui.text("errors", "wrongPin");
-    connect(m_pad, &PinPad::submitted, this, [this, check, wrong](const QString& pin) {
-        if (check(pin.toStdString())) {
-            accept();
-        } else {
-            m_pad->refuse(wrong);
-        }
-    });
+    connect(m_pad, &PinPad::submitted, this, [this](const QString& pin) { check(pin.toStdString()); });
     m_pad->setFocus();
 }
 
-void OwnerGate::ask(const std::optional<std::string>& userRole, std::string_view permission,
-                    QWidget* parent, Answer answer) {
-    const auto role = userRole ? app::users::roleFromCode(*userRole) : std::nullopt;
-    if (role && app::users::hasPermission(*role, permission)) {
-        answer(true);
+void OwnerPinDialog::check(const std::string& pin) {
+    m_pad->setEnabled(false);
+    onCurrentBook<bool>(
+        m_ui.current, this, [pin](app::db::Session& s) { return app::users::isOwnerPin(s, pin); },
+        [this, pin](std::future<bool>& result) {
+            m_pad->setEnabled(true);
+            m_pad->setFocus();
+            try {
+                if (result.get()) {
+                    m_pin = pin;
+                    accept();
+                    return;
+                }
+                m_pad->refuse(m_ui.text("errors", "wrongPin"));
+            } catch (...) {
+                // A wait after too many wrong PINs, or the book gone.
+                m_pad->refuse(m_ui.errorText(std::current_exception()));
+            }
+        });
+}
+
+void OwnerGate::ask(const std::optional<app::users::User>& user, std::string_view permission, QWidget* parent,
+                    Answer answer) {
+    if (user && app::users::hasPermission(user->role, permission)) {
+        answer(true, std::nullopt);
         return;
     }
     if (QDialog* earlier = m_open.data(); earlier != nullptr)
         earlier->reject();  // the earlier request is answered "no"
-    auto book = m_ui.current.get();
-    auto* dialog = new OwnerPinDialog(
-        m_ui,
-        [book](const std::string& pin) {
-            return book->run([pin](app::db::Session& s) { return app::users::isOwnerPin(s, pin); }).get();
-        },
-        parent);
+    auto* dialog = new OwnerPinDialog(m_ui, parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     m_open = dialog;
-    QObject::connect(dialog, &QDialog::finished, dialog,
-                     [answer](int result) { answer(result == QDialog::Accepted); });
+    QObject::connect(dialog, &QDialog::finished, dialog, [dialog, answer](int result) {
+        const bool allowed = result == QDialog::Accepted;
+        answer(allowed, allowed ? std::optional(dialog->pin()) : std::nullopt);
+    });
     dialog->open();
 }
 

@@ -15,15 +15,21 @@ class PinPad;
 
 // "Owner PIN needed": asked when the signed-in user lacks a right. A PIN that
 // belongs to an active owner allows the action; closing the dialog refuses.
+// The PIN is checked on the book's worker, through the book's PIN throttle;
+// the action it allows is given the same PIN and checks it again there.
 class OwnerPinDialog : public QDialog {
     Q_OBJECT
 public:
-    // Checks a typed PIN; true when it is an active owner's.
-    using Check = std::function<bool(const std::string& pin)>;
-    OwnerPinDialog(const UiContext& ui, Check check, QWidget* parent = nullptr);
+    explicit OwnerPinDialog(const UiContext& ui, QWidget* parent = nullptr);
+    // The accepted owner PIN.
+    const std::string& pin() const { return m_pin; }
 
 private:
+    void check(const std::string& pin);
+
+    UiContext m_ui;
     PinPad* m_pad;
+    std::string m_pin;
 };
 
 // Allows at once when the user holds the right (the owner holds every right);
@@ -31,9 +37,10 @@ private:
 // still open with "no".
 class OwnerGate {
 public:
-    using Answer = std::function<void(bool allowed)>;
+    // `ownerPin`: the PIN typed in the dialog, for the core operation to check.
+    using Answer = std::function<void(bool allowed, std::optional<std::string> ownerPin)>;
     explicit OwnerGate(UiContext ui) : m_ui(ui) {}
-    void ask(const std::optional<std::string>& userRole, std::string_view permission, QWidget* parent,
+    void ask(const std::optional<app::users::User>& user, std::string_view permission, QWidget* parent,
              Answer answer);
 
 private:

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "app/db/current_book.h"
+#include "shell/async.h"
 #include "shell/keys.h"
 #include "shell/labels.h"
 
@@ -69,18 +70,17 @@ void UndoToast::showNotice(const QString& message, const QStringList& details, B
             done(std::make_exception_ptr(std::runtime_error("no company is open")));
             return;
         }
-        book->run([undo](app::db::Session& s) { undo(s); },
-                  [done](std::future<void>&& result) {
-                      std::exception_ptr failure;
-                      try {
-                          result.get();
-                      } catch (...) {
-                          failure = std::current_exception();
-                      }
-                      QMetaObject::invokeMethod(
-                          QCoreApplication::instance(), [done, failure] { done(failure); },
-                          Qt::QueuedConnection);
-                  });
+        // The outcome is wanted even if this toast has gone: `done` checks for itself.
+        onBook<void>(book, QCoreApplication::instance(), [undo](app::db::Session& s) { undo(s); },
+                     [done](std::future<void>& result) {
+                         std::exception_ptr failure;
+                         try {
+                             result.get();
+                         } catch (...) {
+                             failure = std::current_exception();
+                         }
+                         done(failure);
+                     });
     });
 }
 
@@ -90,7 +90,7 @@ void UndoToast::showNoticeAsync(const QString& message, const QStringList& detai
 
 void UndoToast::begin(const QString& message, const QStringList& details, AsyncUndo undo) {
     m_id = ++m_lastId;
-    m_state = app::safety::UndoState::Open;
+    m_state = UndoState::Open;
     m_undo = std::move(undo);
     m_until = m_ui.clock.now() + kOpenFor;
     m_message->setText(message);
@@ -109,12 +109,12 @@ void UndoToast::begin(const QString& message, const QStringList& details, AsyncU
 }
 
 bool UndoToast::undo() {
-    if (m_id == 0 || m_state != app::safety::UndoState::Open) return false;
+    if (m_id == 0 || m_state != UndoState::Open) return false;
     if (m_ui.clock.now() >= m_until) {
         closeNotice();
         return false;
     }
-    m_state = app::safety::UndoState::Undoing;
+    m_state = UndoState::Undoing;
     m_undoButton->setEnabled(false);
     m_bar->setVisible(false);
     QPointer<UndoToast> self(this);
@@ -132,8 +132,8 @@ bool UndoToast::undo() {
 
 void UndoToast::finish(std::uint64_t id, std::exception_ptr failure) {
     // A newer notice took the place of this one: its outcome is not shown.
-    if (id != m_id || m_state != app::safety::UndoState::Undoing) return;
-    m_state = failure ? app::safety::UndoState::Failed : app::safety::UndoState::Undone;
+    if (id != m_id || m_state != UndoState::Undoing) return;
+    m_state = failure ? UndoState::Failed : UndoState::Undone;
     m_message->setText(failure ? m_ui.errorText(failure) : m_ui.text("common", "undone"));
     while (auto* item = m_detailsBox->takeAt(0)) {
         delete item->widget();
@@ -147,17 +147,17 @@ void UndoToast::tick() {
     if (m_id == 0) return;
     using namespace std::chrono;
     const auto left = duration_cast<milliseconds>(m_until - m_ui.clock.now());
-    if (m_state == app::safety::UndoState::Undoing) return;
+    if (m_state == UndoState::Undoing) return;
     if (left.count() <= 0) {
         closeNotice();
         return;
     }
-    if (m_state == app::safety::UndoState::Open) m_bar->setValue(static_cast<int>(left.count()));
+    if (m_state == UndoState::Open) m_bar->setValue(static_cast<int>(left.count()));
 }
 
 void UndoToast::hideEvent(QHideEvent* event) {
     QFrame::hideEvent(event);
-    if (m_id != 0 && m_state != app::safety::UndoState::Undoing) closeNotice();
+    if (m_id != 0 && m_state != UndoState::Undoing) closeNotice();
 }
 
 void UndoToast::closeNotice() {

@@ -9,7 +9,6 @@
 
 #include "app/core/clock.h"
 #include "app/db/book.h"
-#include "app/safety/undo_notice.h"
 #include "shell/ui_context.h"
 
 class QLabel;
@@ -21,6 +20,8 @@ class QVBoxLayout;
 namespace shell {
 
 class KeyDispatcher;
+
+enum class UndoState { Open, Undoing, Undone, Failed };
 
 // The one undo notice of the window: after a save, change or cancel it shows
 // what happened and "Undo  Ctrl+Z" with a bar that empties in 10 seconds.
@@ -56,7 +57,7 @@ public:
     void tick();
 
     bool isOpen() const { return m_id != 0; }
-    app::safety::UndoState state() const { return m_state; }
+    UndoState state() const { return m_state; }
 
 protected:
     // Locking the screen or leaving the shop hides the frame: the notice goes
@@ -78,7 +79,7 @@ private:
 
     std::uint64_t m_id = 0;  // 0 while nothing is shown
     std::uint64_t m_lastId = 0;
-    app::safety::UndoState m_state = app::safety::UndoState::Open;
+    UndoState m_state = UndoState::Open;
     AsyncUndo m_undo;
     app::Clock::TimePoint m_until{};
 };

@@ -21,7 +21,6 @@ namespace {
 
 using tarlo::test::waitFor;
 
-using app::safety::UndoState;
 using namespace std::chrono_literals;
 
 class NoPreferences final : public app::Preferences {
@@ -57,7 +56,8 @@ protected:
     NoPreferences preferences;
     app::text::CurrentLanguage language{preferences, texts};
     KeyDispatcher keys;
-    UndoToast toast{{current, clock, language}, keys};
+    app::Background background;
+    UndoToast toast{{current, clock, language, background}, keys};
 };
 
 TEST_F(UndoToastTest, CtrlZUndoesOnTheBookThenTheOutcomeGoesAfterThreeSeconds) {

@@ -62,7 +62,8 @@ protected:
     app::text::Texts texts;
     NoPreferences preferences;
     app::text::CurrentLanguage language{preferences, texts};
-    UiContext ui{current, clock, language};
+    app::Background background;
+    UiContext ui{current, clock, language, background};
     QWidget form;
     QLineEdit* after = nullptr;
 };

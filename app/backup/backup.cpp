@@ -9,6 +9,7 @@
 #include <system_error>
 #include <thread>
 
+#include "app/backup/backup_settings.h"
 #include "app/books/app_book.h"
 #include "app/company/settings.h"
 #include "app/core/errors.h"
@@ -93,10 +94,7 @@ void listFolder(const fs::path& folder, Where where, std::vector<BackupFile>& ou
     }
 }
 
-std::string secondFolderSetting(db::Conn& book) {
-    const auto value = company::readSetting(book, "backup.folder");
-    return value && value->is_string() ? value->get<std::string>() : std::string();
-}
+std::string secondFolderSetting(db::Conn& book) { return readBackupSettings(book).folder; }
 
 }  // namespace
 
@@ -196,7 +194,7 @@ BackupResult BackupService::State::run(const std::shared_ptr<db::Book>& book, Ba
             // A pendrive that is not plugged in must not be created as an
             // empty folder on the PC's own disk.
             if (!fs::is_directory(chosen)) throw std::runtime_error("folder not found: " + second);
-            const fs::path folder = BackupService::secondFolder(chosen, *book, shop);
+            const fs::path folder = BackupService::secondFolder(chosen, book->file(), shop);
             result.secondPath = makeCopy(*book, folder, shop, result.at);
             prune(folder);
         } catch (...) {
@@ -250,58 +248,29 @@ BackupResult BackupService::runBackup(const std::shared_ptr<db::Book>& book, Bac
     return m_state->run(book, kind);
 }
 
-std::shared_future<BackupResult> BackupService::startBackup(std::shared_ptr<db::Book> book,
-                                                            BackupKind kind) {
-    auto promise = std::make_shared<std::promise<BackupResult>>();
-    std::shared_future<BackupResult> future = promise->get_future().share();
-    // Detached on purpose: at closing the window goes after 8 seconds even if
-    // the copy has not finished; the thread keeps the book and state alive.
-    std::thread([state = m_state, book = std::move(book), kind, promise] {
-        try {
-            promise->set_value(state->run(book, kind));
-        } catch (...) {
-            promise->set_exception(std::current_exception());
-        }
-    }).detach();
-    return future;
+BackupResult BackupService::runBackup(const std::shared_ptr<db::Book>& book, BackupKind kind, std::stop_token) {
+    return runBackup(book, kind);
 }
 
 fs::path BackupService::mainFolder(const db::Book& book) const { return m_state->mainFolder(book); }
 
-fs::path BackupService::secondFolder(const fs::path& chosen, const db::Book& book,
+fs::path BackupService::secondFolder(const fs::path& chosen, const std::string& bookFile,
                                      std::string_view shop) {
     // The book's file name alone is not enough: two PCs each have a company-1.
-    return chosen / pathFromUtf8(pathFromUtf8(book.file()).stem().string() + "-" + shopSlug(shop));
+    return chosen / pathFromUtf8(pathFromUtf8(bookFile).stem().string() + "-" + shopSlug(shop));
 }
 
-std::vector<BackupFile> BackupService::listBackupFiles(const std::shared_ptr<db::Book>& book) {
+std::vector<BackupFile> listBackupFiles(db::Conn& book, const std::string& bookFile, const fs::path& mainFolder) {
     std::vector<BackupFile> files;
-    if (!book) return files;
-    listFolder(m_state->mainFolder(*book), Where::Main, files);
-    const auto [shop, second] =
-        book->run([](db::Session& s) { return std::pair(shopName(s), secondFolderSetting(s)); }).get();
-    if (!second.empty()) listFolder(secondFolder(pathFromUtf8(second), *book, shop), Where::Second, files);
+    listFolder(mainFolder, Where::Main, files);
+    const std::string second = secondFolderSetting(book);
+    if (!second.empty())
+        listFolder(BackupService::secondFolder(pathFromUtf8(second), bookFile, shopName(book)), Where::Second, files);
     std::sort(files.begin(), files.end(), [](const BackupFile& a, const BackupFile& b) {
         return std::tie(a.at, a.name) > std::tie(b.at, b.name);
     });
     if (files.size() > kMaxListed) files.resize(kMaxListed);
     return files;
-}
-
-bool BackupService::autoBackupDue(const std::shared_ptr<db::Book>& book) {
-    if (!book) return false;
-    const Clock& clock = m_state->clock;
-    return book
-        ->run([&clock](db::Session& s) {
-            const auto on = company::readSetting(s, "backup.auto", true);
-            const auto time = company::readSetting(s, "backup.time", "20:00");
-            const AutoBackup autoBackup =
-                on && on->is_boolean() && !on->get<bool>() ? AutoBackup::Off : AutoBackup::On;
-            return eveningBackupDue(clock.now(), lastBackupAt(s),
-                                    time && time->is_string() ? time->get<std::string>() : "20:00",
-                                    autoBackup);
-        })
-        .get();
 }
 
 void BackupService::saveFullCopy(const std::shared_ptr<db::Book>& book, const fs::path& destination) {

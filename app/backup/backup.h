@@ -7,6 +7,7 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,24 +60,16 @@ public:
     // into the second one; records a `backups` row and an activity line. With
     // no book, gives ok false and "no book is open" and records nothing.
     BackupResult runBackup(const std::shared_ptr<db::Book>& book, BackupKind kind);
-    // The same on a thread of its own, for a caller that may stop waiting:
-    // the closing backup is given 8 seconds. The copy finishes (or leaves only
-    // a ".part" file) whether or not anyone still waits.
-    std::shared_future<BackupResult> startBackup(std::shared_ptr<db::Book> book, BackupKind kind);
-
-    // Both folders' copies, newest first, at most 60.
-    std::vector<BackupFile> listBackupFiles(const std::shared_ptr<db::Book>& book);
-
-    // Whether the evening backup is due now, from the book's settings and
-    // its newest good backup.
-    bool autoBackupDue(const std::shared_ptr<db::Book>& book);
+    // The same for work the program may ask to stop (closing the window):
+    // a stopped copy leaves nothing under its final name.
+    BackupResult runBackup(const std::shared_ptr<db::Book>& book, BackupKind kind, std::stop_token stop);
 
     // "backups/company-3" beside the book file.
     std::filesystem::path mainFolder(const db::Book& book) const;
     // This book's sub-folder of the second folder: shops sharing one pendrive
     // each keep (and prune) only their own copies.
     static std::filesystem::path secondFolder(const std::filesystem::path& chosen,
-                                              const db::Book& book, std::string_view shopName);
+                                              const std::string& bookFile, std::string_view shopName);
 
     // One full copy at `destination` (replacing a file there), by way of a
     // temporary copy that is always removed. Throws on failure.
@@ -89,6 +82,11 @@ private:
     struct State;
     std::shared_ptr<State> m_state;
 };
+
+// Both folders' copies of the book in `bookFile`, newest first, at most 60;
+// `mainFolder` is the service's main folder for it. Runs on the book's worker.
+std::vector<BackupFile> listBackupFiles(db::Conn& book, const std::string& bookFile,
+                                        const std::filesystem::path& mainFolder);
 
 // The newest good backup's start time, if any.
 std::optional<Clock::TimePoint> lastBackupAt(db::Conn& book);

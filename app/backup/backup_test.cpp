@@ -1,4 +1,5 @@
 #include "app/backup/backup.h"
+#include "app/backup/backup_settings.h"
 
 #include <gtest/gtest.h>
 
@@ -156,27 +157,22 @@ TEST(SharedPendrive, ShopsDoNotPruneEachOther) {
     EXPECT_EQ(backupCount(pendrive.path() / "company-1-sharma-general-store"), 30u);
     EXPECT_EQ(backupCount(pendrive.path() / "company-1-gupta-hardware"), 30u);
 
-    const auto listed = serviceA.listBackupFiles(a.book);
+    const auto listed = a.session(
+        [&](db::Session& s) { return listBackupFiles(s, a.book->file(), serviceA.mainFolder(*a.book)); });
     EXPECT_EQ(listed.size(), 60u);
     for (const auto& f : listed) EXPECT_EQ(f.name.rfind("tarlo-sharma-general-store-", 0), 0u) << f.name;
     EXPECT_GE(listed.front().at, listed.back().at);
 }
 
 TEST_F(BackupTest, AutoBackupDueFollowsSettingsAndLastBackup) {
-    EXPECT_TRUE(service.autoBackupDue(c.book)) << "no backup yet";
+    const auto due = [&] { return c.session([&](db::Session& s) { return autoBackupDue(s, c.clock.now()); }); };
+    EXPECT_TRUE(due()) << "no backup yet";
     service.runBackup(c.book, BackupKind::Manual);
-    EXPECT_FALSE(service.autoBackupDue(c.book)) << "already today";
+    EXPECT_FALSE(due()) << "already today";
     c.clock.advance(std::chrono::hours(24 * 3));
-    EXPECT_TRUE(service.autoBackupDue(c.book));
+    EXPECT_TRUE(due());
     c.tx([&](db::Tx& tx) { company::writeSetting(tx, "backup.auto", false, c.clock); });
-    EXPECT_FALSE(service.autoBackupDue(c.book));
-}
-
-TEST_F(BackupTest, StartBackupCanBeWaitedOnWithALimit) {
-    auto pending = service.startBackup(c.book, BackupKind::Close);
-    ASSERT_EQ(pending.wait_for(std::chrono::seconds(8)), std::future_status::ready);
-    EXPECT_TRUE(pending.get().ok);
-    EXPECT_EQ(c.count("SELECT count(*) FROM backups WHERE kind = 'close'"), 1);
+    EXPECT_FALSE(due());
 }
 
 TEST_F(BackupTest, FullCopyThenCloseBusiness) {

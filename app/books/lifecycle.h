@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,33 +27,57 @@ struct OpenCompany {
 inline constexpr const char* kPracticeOwnerPin = "1111";
 inline constexpr const char* kPracticeStaffPin = "2222";
 
+// Where the lifecycle's steps run. `offUi` runs work that waits on books (a
+// thread of the program's background owner); `toUi` runs the step that
+// changes what the screens see, later, on the UI thread.
+struct Runner {
+    std::function<void(std::function<void()>)> offUi;
+    std::function<void(std::function<void()>)> toUi;
+};
+// Both at once, on the calling thread: for tests and tools without a UI.
+Runner inlineRunner();
+
 // What the user sees before the main screens, and the open books behind it.
-// Calls block on the books' workers: the screens run them off the UI thread,
-// except that making a book current happens through `current`, whose
-// listeners belong to the UI thread.
+// Nothing here waits on a book on the calling (UI) thread: each step reads
+// and writes the books off it and comes back through the runner, then calls
+// `done` with the error, if any. The state below changes only in those
+// steps, on the UI thread.
 class Lifecycle {
 public:
-    Lifecycle(db::Commands& cmds, db::CurrentBook& current, const Clock& clock);
+    using Done = std::function<void(std::exception_ptr error)>;
+    using SignedIn = std::function<void(std::exception_ptr error, bool signedIn)>;
+
+    Lifecycle(db::Commands& cmds, db::CurrentBook& current, const Clock& clock, Runner runner);
     ~Lifecycle();
+    Lifecycle(const Lifecycle&) = delete;
+    Lifecycle& operator=(const Lifecycle&) = delete;
 
     // Opens the app book and reads the companies; with exactly one, opens it.
-    void boot();
-    void openCompany(const CompanyRow& row);
-    void openPractice(Reset reset);
+    // A failure shows as the `failed` phase (or the picker, when only the one
+    // company would not open).
+    void boot(Done done = {});
+    void openCompany(const CompanyRow& row, Done done = {});
+    void openPractice(Reset reset, Done done = {});
     void startSetup();
     void cancelSetup();
-    // Makes the new shop and opens it; on failure the phase stays `setup`.
-    void finishSetup(const company::CompanyDetails& details, const ApplySetup& apply = {});
-    // Signs in the active user with this PIN; false when none has it. After
+    // Makes the new shop and opens it; on failure the phase stays `setup`
+    // and, when the shop was made but would not open, it is in companies().
+    void finishSetup(const company::CompanyDetails& details, const ApplySetup& apply = {}, Done done = {});
+    // Signs in the active user with this PIN: false when none has it. After
     // five misses in a row it refuses with `pinWait` until the wait is over.
-    bool enterPin(std::string_view pin);
+    void enterPin(std::string pin, SignedIn done);
     // The open shop's name changed in its book (and in the app book's list):
     // what the screens show follows without reopening it.
-    void companyRenamed(std::string name);
+    void companyRenamed(std::string name, Done done = {});
+    // The open shop's book came back from a restore (the restored copy, or
+    // the old book put back): it is current again and asks for a PIN.
+    void adopt(std::shared_ptr<db::Book> book);
     void lock();
-    void leave();
+    void leave(Done done = {});
 
     Phase phase() const { return m_phase; }
+    // A step is under way: the screens show it and take no second one.
+    bool busy() const { return m_busy > 0; }
     const std::vector<CompanyRow>& companies() const { return m_companies; }
     const std::optional<OpenCompany>& company() const { return m_company; }
     const std::optional<users::User>& user() const { return m_user; }
@@ -62,20 +87,29 @@ public:
 
     // The signed-in user's row in `sessions`, while there is one.
     std::optional<std::int64_t> sessionId() const { return m_session; }
-    // Every 3 minutes while signed in: false when the owner ended this
-    // session from the devices screen; the screen is then locked.
-    bool heartbeat();
-    // Ends the signed-in session (sign-out, lock, closing the window).
-    // Session writes never stop the user: a failure is ignored.
+    // Every 3 minutes while signed in: `alive` false when the owner ended
+    // this session from the devices screen; the screen is then locked.
+    void heartbeat(std::function<void(bool alive)> done);
+    // Ends the signed-in session (sign-out, lock, closing the window), queued
+    // on the book without waiting. Session writes never stop the user: a
+    // failure is ignored.
     void endSession();
 
 private:
-    void refreshCompanies();
+    struct Opened;
+    // Runs `work` off the UI thread, then `apply` with its outcome on the UI
+    // thread, unless this lifecycle is gone by then.
+    template <class R>
+    void step(std::function<R()> work, std::function<void(R&&, std::exception_ptr)> apply);
     void makeCurrent(std::shared_ptr<db::Book> book, OpenCompany company);
+    void refreshCompanies(Done done);
 
     db::Commands& m_cmds;
     db::CurrentBook& m_current;
     const Clock& m_clock;
+    Runner m_runner;
+    std::shared_ptr<const bool> m_alive = std::make_shared<const bool>(true);
+    int m_busy = 0;
     Phase m_phase = Phase::Boot;
     std::shared_ptr<db::Book> m_app;
     std::vector<CompanyRow> m_companies;

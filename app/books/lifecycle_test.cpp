@@ -18,18 +18,36 @@ protected:
     db::CurrentBook current{[](std::function<void()> f) { f(); }};
 };
 
+// The inline runner finishes every step before the call returns.
+bool enterPin(Lifecycle& life, std::string pin) {
+    bool in = false;
+    std::exception_ptr error;
+    life.enterPin(std::move(pin), [&](std::exception_ptr e, bool signedIn) {
+        error = e;
+        in = signedIn;
+    });
+    if (error) std::rethrow_exception(error);
+    return in;
+}
+
+bool heartbeat(Lifecycle& life) {
+    bool alive = true;
+    life.heartbeat([&](bool a) { alive = a; });
+    return alive;
+}
+
 TEST_F(LifecycleTest, NoCompanyGoesToThePickerAndSetupOpensTheNewShop) {
     {
-        Lifecycle life(host, current, clock);
+        Lifecycle life(host, current, clock, inlineRunner());
         life.boot();
         EXPECT_EQ(life.phase(), Phase::Pick);
         life.startSetup();
         life.finishSetup(tarlo::test::CompanyBook::sampleDetails());
         EXPECT_EQ(life.phase(), Phase::Pin);
         EXPECT_EQ(life.company()->name, "Sharma General Store");
-        EXPECT_FALSE(life.enterPin("9999"));
+        EXPECT_FALSE(enterPin(life, "9999"));
         EXPECT_EQ(life.phase(), Phase::Pin);
-        EXPECT_TRUE(life.enterPin("1234"));
+        EXPECT_TRUE(enterPin(life, "1234"));
         EXPECT_EQ(life.phase(), Phase::Ready);
         EXPECT_EQ(life.user()->name, "Sunil");
         ASSERT_EQ(life.companies().size(), 1u);
@@ -38,17 +56,17 @@ TEST_F(LifecycleTest, NoCompanyGoesToThePickerAndSetupOpensTheNewShop) {
     }
     // With exactly one company the next start goes straight to its PIN; picking
     // the same shop again keeps its book usable.
-    Lifecycle again(host, current, clock);
+    Lifecycle again(host, current, clock, inlineRunner());
     again.boot();
     EXPECT_EQ(again.phase(), Phase::Pin);
     again.leave();
     again.openCompany(again.companies().front());
-    EXPECT_TRUE(again.enterPin("1234"));
+    EXPECT_TRUE(enterPin(again, "1234"));
     current.set(nullptr);
 }
 
 TEST_F(LifecycleTest, PracticeShopOpensWithItsPinsAndStartsFresh) {
-    Lifecycle life(host, current, clock);
+    Lifecycle life(host, current, clock, inlineRunner());
     life.boot();
     life.openPractice(Reset::No);
     EXPECT_TRUE(life.company()->practice);
@@ -56,14 +74,14 @@ TEST_F(LifecycleTest, PracticeShopOpensWithItsPinsAndStartsFresh) {
     const auto begins = current.get()->select("SELECT books_begin, is_practice FROM company").get()[0];
     EXPECT_EQ(begins["books_begin"].toText(), "2026-04-01");  // 84 days back is still 2026-27
     EXPECT_EQ(begins["is_practice"].toInt(), 1);
-    EXPECT_TRUE(life.enterPin(kPracticeStaffPin));
+    EXPECT_TRUE(enterPin(life, kPracticeStaffPin));
     EXPECT_EQ(life.user()->role, users::Role::Staff);
     current.get()->execute("UPDATE company SET name = 'Changed'").get();
 
     life.openPractice(Reset::Yes);
     EXPECT_EQ(life.company()->name, "Annapurna Kirana Stores");
     EXPECT_EQ(life.phase(), Phase::Pin);
-    EXPECT_TRUE(life.enterPin(kPracticeOwnerPin));
+    EXPECT_TRUE(enterPin(life, kPracticeOwnerPin));
     life.leave();
     EXPECT_EQ(life.phase(), Phase::Pick);
     EXPECT_FALSE(life.user());
@@ -74,22 +92,22 @@ TEST_F(LifecycleTest, PracticeShopOpensWithItsPinsAndStartsFresh) {
 // Every sign-in is a session; locking ends it, and a session the owner ended
 // elsewhere locks this screen at its next heartbeat.
 TEST_F(LifecycleTest, SessionsFollowSignInLockAndTheOwner) {
-    Lifecycle life(host, current, clock);
+    Lifecycle life(host, current, clock, inlineRunner());
     life.boot();
     life.openPractice(Reset::No);
     const auto open = [&] {
         return current.get()->select("SELECT count(*) AS n FROM sessions WHERE ended_at IS NULL").get()[0]["n"].toInt();
     };
-    ASSERT_TRUE(life.enterPin(kPracticeOwnerPin));
+    ASSERT_TRUE(enterPin(life, kPracticeOwnerPin));
     ASSERT_TRUE(life.sessionId().has_value());
     EXPECT_EQ(open(), 1);
     life.lock();
     EXPECT_EQ(open(), 0);
-    ASSERT_TRUE(life.enterPin(kPracticeStaffPin));  // another person at the lock screen
+    ASSERT_TRUE(enterPin(life, kPracticeStaffPin));  // another person at the lock screen
     EXPECT_EQ(open(), 1);
-    EXPECT_TRUE(life.heartbeat());
+    EXPECT_TRUE(heartbeat(life));
     current.get()->execute("UPDATE sessions SET ended_at = 'x', ended_by = 1 WHERE ended_at IS NULL").get();
-    EXPECT_FALSE(life.heartbeat());
+    EXPECT_FALSE(heartbeat(life));
     EXPECT_TRUE(life.locked());
     EXPECT_FALSE(life.sessionId().has_value());
     current.set(nullptr);

@@ -2,6 +2,9 @@
 
 #include <stdexcept>
 
+#include "app/company/shop_profiles.h"
+#include "app/core/json.h"
+
 namespace app::company {
 
 namespace {
@@ -38,14 +41,23 @@ FieldKind kindFromCode(const std::string& s) {
 
 Company readCompany(db::Conn& book) {
     const auto rows = book.select(R"(
-        SELECT name, name_local, gstin, gst_scheme, state_code, phone, shop_type, books_begin, is_practice
+        SELECT name, name_local, gstin, gst_scheme, state_code, phone, shop_type, books_begin, is_practice,
+               also_sells
         FROM company
         WHERE id = 1)");
     if (rows.empty()) throw std::runtime_error("the book has no company");
     const auto r = rows[0];
-    return {r["name"].toText(),        r["name_local"].textOr(""), r["gstin"].textOr(""),
-            r["gst_scheme"].toText(),  r["state_code"].toText(),   r["phone"].textOr(""),
-            r["shop_type"].textOr(""), r["books_begin"].toText(),  r["is_practice"].toInt() != 0};
+    Company c{r["name"].toText(),        r["name_local"].textOr(""), r["gstin"].textOr(""),
+              r["gst_scheme"].toText(),  r["state_code"].toText(),   r["phone"].textOr(""),
+              r["shop_type"].textOr(""), r["books_begin"].toText(),  r["is_practice"].toInt() != 0,
+              {}};
+    const auto also = decodeJson(r["also_sells"].optText(), nlohmann::json::array());
+    std::vector<std::string> ids;
+    if (also.is_array())
+        for (const auto& id : also)
+            if (id.is_string()) ids.push_back(id.get<std::string>());
+    c.alsoSells = keptAlsoSells(c.shopType, ids);
+    return c;
 }
 
 std::string nextGstScheme(const std::string& scheme, const std::string& newGstin) {

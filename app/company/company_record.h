@@ -20,6 +20,9 @@ struct Company {
     std::string shopType;
     std::string booksBegin;
     bool isPractice = false;
+    // The other shop types it also sells as, kept to the ids still known for
+    // its main type; an unreadable list reads as none.
+    std::vector<std::string> alsoSells;
 };
 
 Company readCompany(db::Conn& book);

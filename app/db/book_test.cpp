@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <deque>
+#include <thread>
 #include <filesystem>
 #include <fstream>
 
@@ -95,6 +97,23 @@ TEST_F(BookTest, WorkAfterCloseFailsBecauseTheBookIsGone) {
     EXPECT_NO_THROW(before.get());
     closing.get();
     EXPECT_THROW(after.get(), DbError);
+}
+
+// A task holding the last reference to its own book (a screen let go of the
+// book while its read was still queued) once ended the program: the worker
+// tried to join itself.
+TEST_F(BookTest, BookDroppedByItsOwnTaskFinishesItsQueue) {
+    std::promise<void> release;
+    auto gate = release.get_future().share();
+    std::atomic<int> ranAfter = 0;
+    auto* raw = book.get();
+    raw->run([gate](Session&) { gate.wait(); }, [keep = book](std::future<void>&&) {});
+    raw->run([&ranAfter](Session& s) { return s.select("SELECT 1 AS one")[0]["one"].toInt(); },
+             [&ranAfter](std::future<std::int64_t>&& f) { ranAfter = static_cast<int>(f.get()); });
+    book.reset();  // only the first task holds the book now
+    release.set_value();
+    for (int i = 0; i < 500 && ranAfter == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    EXPECT_EQ(ranAfter, 1);
 }
 
 TEST_F(BookTest, BurstOfWritesGivesOneChangeNotice) {

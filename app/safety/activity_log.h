@@ -23,4 +23,15 @@ struct ActivityEntry {
 // given one, so the line and the change it records stand or fall together.
 void logActivity(db::Conn& book, const ActivityEntry& entry, const Clock& clock);
 
+enum class ActivityKind { All, Money, Safety };
+struct ActivityFilter {
+    std::string from;  // UTC timestamp: lines at or after it
+    ActivityKind kind = ActivityKind::All;
+    std::optional<std::int64_t> userId;
+    std::int64_t limit = 400;
+};
+// The log, newest first: `id`, `at`, `action`, `summary`, `user_name` (null
+// for the program's own actions).
+db::Rows listActivity(db::Conn& book, const ActivityFilter& filter);
+
 }  // namespace app::safety

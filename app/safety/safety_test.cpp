@@ -4,7 +4,6 @@
 #include "app/safety/data_check.h"
 #include "app/safety/describe_activity.h"
 #include "app/safety/trash.h"
-#include "app/safety/undo_notice.h"
 #include "app/users/users.h"
 #include "tests/support/company_book.h"
 
@@ -143,29 +142,6 @@ TEST_F(SafetyTest, DataCheckNamesUnbalancedBillsBeforeTheBooksTotal) {
     ASSERT_EQ(problems.size(), 2u);
     EXPECT_EQ(problems[0].args.at("examples"), TextArg(std::string("row 3 missing from index x; page 9 never used")));
     EXPECT_EQ(problems[1], (Problem{"booksOff", {{"amount", std::int64_t{250}}}}));
-}
-
-TEST(UndoNotice, OneAtATimeForTenSeconds) {
-    FixedClock clock(sys_days{year{2026} / 1 / 1});
-    UndoNotices notices(clock);
-    int first = 0, second = 0;
-    notices.show("Bill 1 saved", {}, [&] { ++first; });
-    clock.advance(seconds(5));
-    notices.show("Bill 2 saved", {}, [&] { ++second; });
-    clock.advance(seconds(9));
-    EXPECT_EQ(notices.undo(), UndoState::Undone);
-    EXPECT_EQ(first, 0);
-    EXPECT_EQ(second, 1);
-    EXPECT_EQ(notices.undo(), std::nullopt);  // already undone
-
-    notices.show("Bill 3 saved", {}, [] { throw std::runtime_error("database is locked"); });
-    EXPECT_EQ(notices.undo(), UndoState::Failed);
-    EXPECT_EQ(errorText(notices.current()->failure).key, "busy");
-
-    notices.show("Bill 4 saved", {}, [] {});
-    clock.advance(seconds(10));
-    EXPECT_EQ(notices.current(), nullptr);
-    EXPECT_EQ(notices.undo(), std::nullopt);
 }
 
 TEST(PinThrottle, FiveFreeMissesThenDoublingWaits) {

@@ -72,4 +72,15 @@ void purgeTrash(db::Session& book, const Clock& clock) {
     }
 }
 
+db::Rows listTrash(db::Conn& book, const Clock& clock) {
+    return book.select(R"(
+        SELECT t.id, t.entity, t.entity_id, t.label, t.deleted_at, t.purge_after,
+               u.name AS by_name
+        FROM trash t
+        LEFT JOIN users u ON u.id = t.deleted_by
+        WHERE t.purge_after > ?
+        ORDER BY t.deleted_at DESC, t.id DESC)",
+                       {nowIso(clock)});
+}
+
 }  // namespace app::safety

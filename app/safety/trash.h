@@ -24,4 +24,8 @@ std::int64_t moveToTrash(db::Tx& tx, TrashEntity entity, std::int64_t id, const 
 // Run when a book is opened; a failure is ignored.
 void purgeTrash(db::Session& book, const Clock& clock);
 
+// What the trash shows, newest first: `id`, `entity`, `entity_id`, `label`,
+// `deleted_at`, `purge_after`, `by_name` (who deleted it, or null).
+db::Rows listTrash(db::Conn& book, const Clock& clock);
+
 }  // namespace app::safety

@@ -124,6 +124,16 @@ void stampLogin(db::Conn& book, std::int64_t userId, const Clock& clock) {
     book.execute("UPDATE users SET last_login_at = ? WHERE id = ?", {nowIso(clock), userId});
 }
 
+db::Rows listSessions(db::Conn& book, std::int64_t limit) {
+    return book.select(R"(
+        SELECT s.id, s.device, s.started_at, s.last_seen_at, s.ended_at, u.name, u.role
+        FROM sessions s
+        JOIN users u ON u.id = s.user_id
+        ORDER BY s.started_at DESC, s.id DESC
+        LIMIT ?)",
+                       {limit});
+}
+
 }  // namespace app::users
 
 namespace app::users {

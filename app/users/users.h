@@ -34,6 +34,7 @@ struct User {
     bool isActive = true;
     bool canSwitchDetailed = false;
     std::optional<std::string> lastLoginAt;
+    bool operator==(const User&) const = default;
 };
 
 enum class DetailedView { No, Yes };
@@ -102,5 +103,8 @@ Heartbeat refreshSession(db::Conn& book, std::int64_t sessionId, const Clock& cl
 void endSession(db::Conn& book, std::int64_t sessionId, const Clock& clock);
 // Ends someone else's session from the devices screen; needs `settings.manage`.
 void logOutSession(db::Tx& tx, std::int64_t actingUserId, std::int64_t sessionId, const Clock& clock);
+// The newest sessions first, at most `limit`: `id`, `device`, `started_at`,
+// `last_seen_at`, `ended_at`, and the user's `name` and `role`.
+db::Rows listSessions(db::Conn& book, std::int64_t limit);
 
 }  // namespace app::users

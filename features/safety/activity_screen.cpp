@@ -5,6 +5,7 @@
 #include <ctime>
 #include <optional>
 
+#include "app/safety/activity_log.h"
 #include "app/safety/describe_activity.h"
 #include "app/text/date_format.h"
 
@@ -37,13 +38,7 @@ ActivityScreen::ActivityScreen(const shell::ScreenContext& context, Services&, Q
     : QWidget(parent),
       m_ctx(context),
       m_query(context.ui.current, [](app::db::Session&) { return app::db::Rows(); }),
-      m_people(context.ui.current, [](app::db::Session& s) {
-          return s.select(R"(
-              SELECT id, name
-              FROM users
-              WHERE is_active = 1
-              ORDER BY role = 'owner' DESC, name, id)");
-      }) {
+      m_people(context.ui.current, [](app::db::Session& s) { return app::users::activeUsers(s); }) {
     setObjectName("activityScreen");
     const auto& ui = m_ctx.ui;
     auto* layout = new QVBoxLayout(this);
@@ -90,7 +85,7 @@ void ActivityScreen::showPeople() {
     const auto people = m_people.data();
     if (!people) return;
     std::vector<std::pair<std::string, QString>> chips{{"all", safetyText(m_ctx.ui, "everyone")}};
-    for (const auto& u : *people) chips.emplace_back(std::to_string(u["id"].toInt()), QString::fromStdString(u["name"].toText()));
+    for (const auto& u : *people) chips.emplace_back(std::to_string(u.id), QString::fromStdString(u.name));
     const std::string before = !m_person->isHidden() ? m_person->current() : "all";
     std::string chosen = m_person->current().empty() ? "all" : m_person->current();
     if (std::none_of(chips.begin(), chips.end(), [&](const auto& c) { return c.first == chosen; })) chosen = "all";
@@ -106,24 +101,14 @@ void ActivityScreen::requery() {
     const std::string person = !m_person->isHidden() ? m_person->current() : "all";
     const std::optional<std::int64_t> personId =
         person.empty() || person == "all" ? std::nullopt : std::optional(std::stoll(person));
-    const std::string from = periodStart(periodOf(period), m_ctx.ui.clock.now());
-    m_query.setQuery([from, kind, personId](app::db::Session& s) {
-        return s.select(R"(
-            SELECT a.id, a.at, a.action, a.summary, u.name AS user_name
-            FROM activity_log a
-            LEFT JOIN users u ON u.id = a.user_id
-            WHERE a.at >= ?1
-              AND (?2 = 'all'
-                   OR (?2 = 'money' AND a.action LIKE 'voucher.%')
-                   OR (?2 = 'safety' AND (a.action LIKE 'backup.%' OR a.action LIKE 'trash.%'
-                                          OR a.action LIKE 'data.%' OR a.action LIKE 'session.%'
-                                          OR a.action LIKE 'company.%')))
-              AND (?3 IS NULL OR a.user_id = ?3)
-            ORDER BY a.at DESC, a.id DESC
-            LIMIT ?4)",
-                        {from, kind, personId ? app::db::Value(*personId) : app::db::Value(),
-                         std::int64_t(kMaxRows)});
-    });
+    app::safety::ActivityFilter filter;
+    filter.from = periodStart(periodOf(period), m_ctx.ui.clock.now());
+    filter.kind = kind == "money" ? app::safety::ActivityKind::Money
+                  : kind == "safety" ? app::safety::ActivityKind::Safety
+                                     : app::safety::ActivityKind::All;
+    filter.userId = personId;
+    filter.limit = kMaxRows;
+    m_query.setQuery([filter](app::db::Session& s) { return app::safety::listActivity(s, filter); });
 }
 
 void ActivityScreen::render() {

@@ -7,7 +7,8 @@
 
 #include "app/core/clock.h"
 #include "app/db/value.h"
-#include "features/safety/parts.h"
+#include "app/users/users.h"
+#include "features/safety/widgets.h"
 #include "features/safety/services.h"
 #include "shell/live_query.h"
 #include "shell/ui_context.h"
@@ -36,7 +37,7 @@ private:
 
     shell::ScreenContext m_ctx;
     shell::LiveQuery<app::db::Rows> m_query;
-    shell::LiveQuery<app::db::Rows> m_people;
+    shell::LiveQuery<std::vector<app::users::User>> m_people;
     ChipRow* m_period;
     ChipRow* m_kind;
     ChipRow* m_person;

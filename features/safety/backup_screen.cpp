@@ -1,5 +1,6 @@
 #include "features/safety/backup_screen.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -17,8 +18,10 @@
 #include "app/text/date_format.h"
 #include "app/safety/activity_log.h"
 #include "app/users/users.h"
-#include "features/safety/async.h"
-#include "features/safety/parts.h"
+#include "app/backup/backup_settings.h"
+#include "shell/async.h"
+#include "shell/dialogs.h"
+#include "features/safety/widgets.h"
 #include "shell/auto_backup.h"
 
 namespace features::safety {
@@ -49,46 +52,13 @@ std::string clockText(app::text::Language language, const std::string& time) {
     return formatDate(language, {}, options, TimeOfDay{minutes / 60, minutes % 60});
 }
 
-QPushButton* askButton(QMessageBox& box, const QString& yes, const QString& no) {
-    auto* accept = box.addButton(yes, QMessageBox::AcceptRole);
-    box.addButton(no, QMessageBox::RejectRole);
-    box.setDefaultButton(accept);
-    return accept;
-}
-
-bool confirm(QWidget* parent, const QString& title, const QString& body, const QString& yes, const QString& no,
-             const char* name) {
-    QMessageBox box(QMessageBox::Question, title, body, QMessageBox::NoButton, parent);
-    box.setObjectName(name);
-    box.setTextFormat(Qt::PlainText);
-    auto* accept = askButton(box, yes, no);
-    box.exec();
-    return box.clickedButton() == accept;
-}
-
 }  // namespace
 
 BackupScreen::BackupScreen(const shell::ScreenContext& context, Services& services, QWidget* parent)
     : QWidget(parent),
       m_ctx(context),
       m_services(services),
-      m_status(context.ui.current, [](app::db::Session& s) {
-          BackupStatus st;
-          const auto last = s.select(R"(
-              SELECT max(at) AS at
-              FROM backups
-              WHERE status = 'ok')");
-          st.lastAt = last[0]["at"].optText();
-          const auto on = app::company::readSetting(s, "backup.auto", true);
-          st.autoOn = !(on && on->is_boolean() && !on->get<bool>());
-          const auto time = app::company::readSetting(s, "backup.time", "20:00");
-          st.time = time && time->is_string() ? time->get<std::string>() : "20:00";
-          const auto folder = app::company::readSetting(s, "backup.folder", "");
-          st.folder = folder && folder->is_string() ? folder->get<std::string>() : "";
-          const auto practice = s.select("SELECT is_practice FROM company WHERE id = 1");
-          st.practice = !practice.empty() && practice[0]["is_practice"].toInt() == 1;
-          return st;
-      }) {
+      m_status(context.ui.current, [](app::db::Session& s) { return app::backup::readBackupStatus(s); }) {
     setObjectName("backupScreen");
     const auto& ui = m_ctx.ui;
     auto* outer = new QVBoxLayout(this);
@@ -233,11 +203,7 @@ void BackupScreen::showStatus() {
     const auto& ui = m_ctx.ui;
     const auto language = ui.language.get();
     if (st->lastAt) {
-        app::Clock::TimePoint at{};
-        try {
-            at = app::parseIsoUtc(*st->lastAt);
-        } catch (...) {
-        }
+        const app::Clock::TimePoint at = *st->lastAt;
         m_last->setText(safetyText(ui, "lastBackup") + ": " + QString::fromStdString(whenText(language, at)));
         const int days = calendarDaysBetween(at, ui.clock.now());
         m_health->setText(days < kFreshDays ? safetyText(ui, "booksSafe")
@@ -247,55 +213,19 @@ void BackupScreen::showStatus() {
         m_health->setText(safetyText(ui, "takeFirstBackup"));
     }
     const QString folderName =
-        st->folder.empty() ? QString() : QString::fromStdString(app::utf8FromPath(app::pathFromUtf8(st->folder).filename()));
-    m_where->setText(st->folder.empty() ? safetyText(ui, "savedOnPc")
+        st->settings.folder.empty() ? QString() : QString::fromStdString(app::utf8FromPath(app::pathFromUtf8(st->settings.folder).filename()));
+    m_where->setText(st->settings.folder.empty() ? safetyText(ui, "savedOnPc")
                                         : safetyText(ui, "savedOnPcAnd", {{"folder", folderName.toStdString()}}));
-    m_auto->setChecked(st->autoOn);
-    m_autoLine->setText(st->autoOn ? safetyText(ui, "autoAt", {{"time", clockText(language, st->time)}})
+    m_auto->setChecked(st->settings.autoOn);
+    m_autoLine->setText(st->settings.autoOn ? safetyText(ui, "autoAt", {{"time", clockText(language, st->settings.time)}})
                                    : safetyText(ui, "autoOff"));
-    m_folder->setText(st->folder.empty() ? safetyText(ui, "pendriveHint") : QString::fromStdString(st->folder));
-    m_choose->setText(safetyText(ui, st->folder.empty() ? "chooseFolder" : "changeFolder"));
-    m_remove->setVisible(!st->folder.empty());
+    m_folder->setText(st->settings.folder.empty() ? safetyText(ui, "pendriveHint") : QString::fromStdString(st->settings.folder));
+    m_choose->setText(safetyText(ui, st->settings.folder.empty() ? "chooseFolder" : "changeFolder"));
+    m_remove->setVisible(!st->settings.folder.empty());
     m_practiceCard->setVisible(st->practice);
     m_closeCard->setVisible(!st->practice);
 }
 
-namespace {
-
-// The copies of a book in its main folder and its pendrive folder, newest
-// first. Read on the book's worker, so no thread outlives the program with a
-// hold on the backup service.
-std::vector<app::backup::BackupFile> listCopies(app::db::Session& s, const app::db::Book& book,
-                                                const fs::path& mainFolder) {
-    std::vector<app::backup::BackupFile> files;
-    const auto scan = [&files](const fs::path& folder, app::backup::Where where) {
-        std::error_code ec;
-        for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-            if (!it->is_regular_file(ec)) continue;
-            const std::string name = app::utf8FromPath(it->path().filename());
-            const auto parsed = app::backup::parseBackupName(name);
-            if (!parsed) continue;
-            std::error_code sizeEc;
-            const auto size = it->file_size(sizeEc);
-            files.push_back({it->path(), name, parsed->at,
-                             sizeEc ? std::nullopt : std::optional<std::uintmax_t>(size), where});
-        }
-    };
-    scan(mainFolder, app::backup::Where::Main);
-    const auto second = app::company::readSetting(s, "backup.folder", "");
-    if (second && second->is_string() && !second->get<std::string>().empty())
-        scan(app::backup::BackupService::secondFolder(app::pathFromUtf8(second->get<std::string>()), book,
-                                                      app::backup::shopName(s)),
-             app::backup::Where::Second);
-    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) {
-        return std::tie(a.at, a.name) > std::tie(b.at, b.name);
-    });
-    constexpr std::size_t kListed = 60;
-    if (files.size() > kListed) files.resize(kListed);
-    return files;
-}
-
-}  // namespace
 
 void BackupScreen::reloadFiles() {
     if (!m_ctx.ui.current.isOpen()) return;
@@ -306,9 +236,11 @@ void BackupScreen::reloadFiles() {
     } catch (...) {
         return;
     }
-    const app::db::Book* raw = book.get();
-    onBook<std::vector<app::backup::BackupFile>>(
-        book, this, [raw, mainFolder](app::db::Session& s) { return listCopies(s, *raw, mainFolder); },
+    shell::onBook<std::vector<app::backup::BackupFile>>(
+        book, this,
+        [file = book->file(), mainFolder](app::db::Session& s) {
+            return app::backup::listBackupFiles(s, file, mainFolder);
+        },
         [this](std::future<std::vector<app::backup::BackupFile>>& f) {
             try {
                 m_files = f.get();
@@ -352,10 +284,12 @@ void BackupScreen::backupNow() {
     m_backupNow->setText(safetyText(m_ctx.ui, "takingBackup"));
     m_busy->setVisible(true);
     say("");
-    // On the service's own thread: a copy still running when the program ends keeps what it needs.
-    const auto running = m_services.backups.startBackup(m_ctx.ui.current.get(), app::backup::BackupKind::Manual);
-    offUi<app::backup::BackupResult>(
-        this, [running] { return running.get(); },
+    // On the background owner's thread: closing the program cancels it cleanly.
+    shell::inBackground<app::backup::BackupResult>(
+        m_ctx.ui.background, this,
+        [&backups = m_services.backups, book = m_ctx.ui.current.get()](std::stop_token stop) {
+            return backups.runBackup(book, app::backup::BackupKind::Manual, stop);
+        },
         [this](std::future<app::backup::BackupResult>& f) {
             m_running = false;
             m_busy->setVisible(false);
@@ -379,35 +313,27 @@ void BackupScreen::backupNow() {
 }
 
 void BackupScreen::setAuto(bool on) {
-    saveSetting("backup.auto", on, on ? "Turned on evening backup" : "Turned off evening backup",
-                [this] { m_status.reload(); });
+    saveSetting([on](app::db::Tx& tx, std::int64_t userId, const app::Clock& clock) {
+        app::backup::setAutoBackup(tx, userId, on, clock);
+    }, [this] { m_status.reload(); });
 }
 
 void BackupScreen::setFolder(const std::string& folder) {
-    saveSetting("backup.folder", folder,
-                folder.empty() ? "Removed pendrive folder" : "Pendrive folder set to " + folder,
-                [this] { reloadFiles(); });
+    saveSetting([folder](app::db::Tx& tx, std::int64_t userId, const app::Clock& clock) {
+        app::backup::setBackupFolder(tx, userId, folder, clock);
+    }, [this] { reloadFiles(); });
 }
 
-// One backup setting, written with the right checked and the change logged in
-// the same transaction; `after` refreshes what the screen shows of it.
-void BackupScreen::saveSetting(const std::string& key, nlohmann::json value, const std::string& summary,
+// One backup setting, written in one transaction by the core, which checks the
+// acting user's right and logs the change; `after` refreshes what the screen
+// shows of it.
+void BackupScreen::saveSetting(std::function<void(app::db::Tx&, std::int64_t, const app::Clock&)> write,
                                std::function<void()> after) {
-    const auto& user = m_services.lifecycle.user();
-    if (!user || !m_ctx.ui.current.isOpen()) return;
-    const std::optional<std::int64_t> userId = user->id;
-    const app::Clock& clock = m_ctx.ui.clock;
-    onBook<void>(
-        m_ctx.ui.current.get(), this,
-        [key, value, summary, userId, &clock](app::db::Session& s) {
-            s.transaction([&](app::db::Tx& tx) {
-                app::users::requirePermission(tx, *userId, "backup.restore");
-                app::company::writeSetting(tx, key, value, clock);
-                app::safety::logActivity(tx,
-                                         {userId, "settings.save", "setting", std::nullopt, summary,
-                                          nlohmann::json{{"keys", {key}}}},
-                                         clock);
-            });
+    if (!m_ctx.user) return;
+    shell::onCurrentBook<void>(
+        m_ctx.ui.current, this,
+        [write, userId = m_ctx.user->id, &clock = m_ctx.ui.clock](app::db::Session& s) {
+            s.transaction([&](app::db::Tx& tx) { write(tx, userId, clock); });
         },
         [this, after](std::future<void>& f) {
             try {
@@ -429,7 +355,7 @@ void BackupScreen::chooseFolder() {
 
 void BackupScreen::askRestore(const fs::path& source, const std::string& when) {
     const auto& ui = m_ctx.ui;
-    if (!confirm(this, safetyText(ui, "restoreAsk", {{"when", when}}), safetyText(ui, "restoreAskBody", {{"when", when}}),
+    if (!shell::confirm(this, safetyText(ui, "restoreAsk", {{"when", when}}), safetyText(ui, "restoreAskBody", {{"when", when}}),
                  safetyText(ui, "yesRestore"), safetyText(ui, "cancel"), "restoreAsk"))
         return;
     restore(source, when, app::backup::OtherShop::Refuse);
@@ -466,59 +392,52 @@ void BackupScreen::restore(const fs::path& source, const std::string& label, app
 
     auto book = ui.current.get();
     app::backup::BackupService* backups = &m_services.backups;
-    app::books::Lifecycle* life = &m_services.lifecycle;
     app::db::CurrentBook* current = &ui.current;
-    const auto company = life->company();
     auto released = std::make_shared<std::atomic<bool>>(false);
     app::backup::RestoreOptions options;
     options.label = label;
     options.otherShop = otherShop;
-    options.actingUserId = life->user()->id;
-    app::backup::BookHandover handover;
+    options.actingUserId = m_ctx.user ? std::optional(m_ctx.user->id) : std::nullopt;
     // The book leaves the program's hands on the UI thread, where the slot
     // for it lives, and comes back through the lifecycle, which migrates it.
-    handover.release = [current, released] {
-        onUiAndWait<void>([current, released] {
-            released->store(true);
-            current->set(nullptr);
-        });
-    };
-    handover.reopen = [life, current, company] {
-        return onUiAndWait<std::shared_ptr<app::db::Book>>([life, current, company] {
-            if (!company || company->practice || !company->id) {
-                life->openPractice(app::books::Reset::No);
-            } else {
-                std::optional<app::books::CompanyRow> row;
-                for (const auto& c : life->companies())
-                    if (c.id == *company->id) row = c;
-                if (!row) row = app::books::CompanyRow{*company->id, company->name, company->file, "", std::nullopt};
-                life->openCompany(*row);
-            }
-            return current->get();
-        });
-    };
+    // The restore reopens the book itself (and puts the old one back if the
+    // restored one will not open); the lifecycle then makes whichever came
+    // back current and asks for a PIN.
+    auto back = std::make_shared<std::shared_ptr<app::db::Book>>();
     QPointer<QDialog> noticeGuard(notice);
-    offUi<app::backup::RestoreResult>(
-        this,
-        [backups, book, source, options, handover] {
-            return app::backup::restoreBackup(*backups, book, source, options, handover);
+    shell::inBackground<app::backup::RestoreResult>(
+        ui.background, this,
+        [backups, book, source, options, current, released, back](std::stop_token stop) {
+            app::backup::BookHandover handover;
+            handover.release = [current, released, stop] {
+                // The book leaves the program's hands on the UI thread, where its slot lives.
+                const bool done = shell::onUiAndWait([current, released] {
+                    released->store(true);
+                    current->set(nullptr);
+                }, stop);
+                if (!done) throw std::runtime_error("the program is closing");
+            };
+            auto result = app::backup::restoreBackup(*backups, book, source, options, handover);
+            *back = result.book;
+            return result;
         },
-        [this, noticeGuard, released, source, label, &ui](std::future<app::backup::RestoreResult>& f) {
+        [this, noticeGuard, released, back, source, label, &ui](std::future<app::backup::RestoreResult>& f) {
             if (noticeGuard) noticeGuard->deleteLater();
             m_running = false;
             m_services.autoBackup.release();
+            if (released->load() && *back) m_services.lifecycle.adopt(*back);
             try {
                 const auto result = f.get();
                 if (result.restored) {
-                    QMessageBox::information(window(), safetyText(ui, "restoredTitle"),
+                    shell::tell(window(), safetyText(ui, "restoredTitle"),
                                              safetyText(ui, "restoredTo", {{"when", label}}) + "\n" +
                                                  safetyText(ui, "restoredUndoHint"));
                 } else {
-                    QMessageBox::warning(window(), safetyText(ui, "restoredTitle"), ui.text("errors", "restoreFailed"));
+                    shell::tell(window(), safetyText(ui, "restoredTitle"), ui.text("errors", "restoreFailed"));
                 }
             } catch (const app::backup::RestoreError& e) {
                 if (e.reason() == app::backup::RestoreReason::OtherShop && !released->load()) {
-                    if (confirm(this, safetyText(ui, "otherShopTitle"),
+                    if (shell::confirm(this, safetyText(ui, "otherShopTitle"),
                                 ui.text("errors", "restoreOtherShop", {{"name", e.shopName()}}),
                                 safetyText(ui, "yesRestore"), safetyText(ui, "cancel"), "otherShopAsk"))
                         restore(source, label, app::backup::OtherShop::Accept);
@@ -549,8 +468,8 @@ void BackupScreen::saveFullCopy(QWidget* dialogParent, std::function<void(const 
     auto book = ui.current.get();
     app::backup::BackupService* backups = &m_services.backups;
     m_saveCopy->setEnabled(false);
-    offUi<void>(
-        this, [backups, book, destination] { backups->saveFullCopy(book, destination); },
+    shell::inBackground<void>(
+        ui.background, this, [backups, book, destination](std::stop_token) { backups->saveFullCopy(book, destination); },
         [this, destination, saved](std::future<void>& f) {
             m_saveCopy->setEnabled(true);
             try {
@@ -621,8 +540,9 @@ void BackupScreen::closeBusiness() {
         auto appBook = m_services.lifecycle.appBook();
         const app::Clock& clock = ui.clock;
         close->setEnabled(false);
-        offUi<void>(
-            &dialog, [book, appBook, request, &clock] { app::backup::closeBusiness(*book, *appBook, request, clock); },
+        shell::inBackground<void>(
+            ui.background, &dialog,
+            [book, appBook, request, &clock](std::stop_token) { app::backup::closeBusiness(*book, *appBook, request, clock); },
             [&, guard](std::future<void>& f) {
                 if (!guard) return;
                 try {
@@ -644,16 +564,16 @@ void BackupScreen::closeBusiness() {
 
 void BackupScreen::startPracticeFresh() {
     const auto& ui = m_ctx.ui;
-    if (!confirm(this, safetyText(ui, "practiceFreshAsk"), safetyText(ui, "practiceFreshBody"),
+    if (!shell::confirm(this, safetyText(ui, "practiceFreshAsk"), safetyText(ui, "practiceFreshBody"),
                  safetyText(ui, "practiceFresh"), safetyText(ui, "cancel"), "practiceFreshAsk"))
         return;
-    try {
-        m_services.lifecycle.openPractice(app::books::Reset::Yes);
-    } catch (...) {
-        say(ui.errorText(std::current_exception()));
-        return;
-    }
-    if (m_services.phaseChanged) m_services.phaseChanged();
+    auto phaseChanged = m_services.phaseChanged;
+    m_services.lifecycle.openPractice(app::books::Reset::Yes, [phaseChanged, ui](std::exception_ptr error) {
+        // This screen has gone with the old book; the words go to the window.
+        if (error) shell::tell(QApplication::activeWindow(), QStringLiteral("Tarlo"), ui.errorText(error));
+        if (phaseChanged) phaseChanged();
+    });
+    if (phaseChanged) phaseChanged();
 }
 
 }  // namespace features::safety

@@ -15,21 +15,13 @@
 #include <vector>
 
 #include "app/backup/backup.h"
+#include "app/backup/backup_settings.h"
 #include "app/backup/restore.h"
 #include "features/safety/services.h"
 #include "shell/live_query.h"
 #include "shell/ui_context.h"
 
 namespace features::safety {
-
-struct BackupStatus {
-    std::optional<std::string> lastAt;
-    bool autoOn = true;
-    std::string time = "20:00";
-    std::string folder;
-    bool practice = false;
-    bool operator==(const BackupStatus&) const = default;
-};
 
 // The copies of the open book: their state, taking one now, the evening
 // switch, the pendrive folder, the list with restore, and closing the shop.
@@ -46,7 +38,7 @@ private:
     void backupNow();
     void setAuto(bool on);
     void setFolder(const std::string& folder);
-    void saveSetting(const std::string& key, nlohmann::json value, const std::string& summary,
+    void saveSetting(std::function<void(app::db::Tx&, std::int64_t userId, const app::Clock&)> write,
                      std::function<void()> after);
     void chooseFolder();
     void askRestore(const std::filesystem::path& source, const std::string& when);
@@ -61,7 +53,7 @@ private:
 
     shell::ScreenContext m_ctx;
     Services& m_services;
-    shell::LiveQuery<BackupStatus> m_status;
+    shell::LiveQuery<app::backup::BackupStatus> m_status;
     std::function<void()> m_unlisten;
     std::vector<app::backup::BackupFile> m_files;
     bool m_running = false;

@@ -5,8 +5,8 @@
 #include <QTimer>
 #include <map>
 
-#include "features/safety/async.h"
-#include "features/safety/parts.h"
+#include "shell/async.h"
+#include "features/safety/widgets.h"
 #include "shell/navigation.h"
 
 namespace features::safety {
@@ -86,13 +86,12 @@ void CheckScreen::check() {
     m_busy->setVisible(true);
     m_title->setText(safetyText(m_ctx.ui, "checking"));
     m_body->clear();
-    const auto& user = m_services.lifecycle.user();
-    const std::optional<std::int64_t> userId = user ? std::optional(user->id) : std::nullopt;
+    const std::optional<std::int64_t> userId = m_ctx.user ? std::optional(m_ctx.user->id) : std::nullopt;
     const app::Clock& clock = m_ctx.ui.clock;
     auto started = std::make_shared<QElapsedTimer>();
     started->start();
-    onBook<app::safety::DataCheckResult>(
-        m_ctx.ui.current.get(), this,
+    shell::onCurrentBook<app::safety::DataCheckResult>(
+        m_ctx.ui.current, this,
         [userId, &clock](app::db::Session& s) { return app::safety::runDataCheck(s, userId, clock); },
         [this, started](std::future<app::safety::DataCheckResult>& f) {
             auto outcome = std::make_shared<std::optional<app::safety::DataCheckResult>>();

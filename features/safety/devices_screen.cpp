@@ -6,8 +6,9 @@
 
 #include "app/safety/activity_log.h"
 #include "app/users/users.h"
-#include "features/safety/async.h"
-#include "features/safety/parts.h"
+#include "shell/async.h"
+#include "shell/dialogs.h"
+#include "features/safety/widgets.h"
 
 namespace features::safety {
 
@@ -29,15 +30,7 @@ DevicesScreen::DevicesScreen(const shell::ScreenContext& context, Services& serv
     : QWidget(parent),
       m_ctx(context),
       m_services(services),
-      m_query(context.ui.current, [](app::db::Session& s) {
-          return s.select(R"(
-              SELECT s.id, s.device, s.started_at, s.last_seen_at, s.ended_at, u.name, u.role
-              FROM sessions s
-              JOIN users u ON u.id = s.user_id
-              ORDER BY s.started_at DESC, s.id DESC
-              LIMIT ?)",
-                          {std::int64_t(kShown)});
-      }) {
+      m_query(context.ui.current, [](app::db::Session& s) { return app::users::listSessions(s, kShown); }) {
     setObjectName("devicesScreen");
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(plainLabel(safetyText(m_ctx.ui, "devicesSubtitle"), this));
@@ -113,21 +106,14 @@ void DevicesScreen::render() {
 
 void DevicesScreen::logOut(std::int64_t sessionId, const std::string& name) {
     const auto& ui = m_ctx.ui;
-    QMessageBox ask(QMessageBox::Question, safetyText(ui, "logOutAsk", {{"name", name}}),
-                    safetyText(ui, "logOutBody", {{"name", name}}), QMessageBox::NoButton, this);
-    ask.setObjectName("logOutAsk");
-    ask.setTextFormat(Qt::PlainText);
-    auto* yes = ask.addButton(safetyText(ui, "logOut"), QMessageBox::AcceptRole);
-    ask.addButton(safetyText(ui, "cancel"), QMessageBox::RejectRole);
-    ask.setDefaultButton(yes);
-    ask.exec();
-    if (ask.clickedButton() != yes) return;
-    const auto& user = m_services.lifecycle.user();
-    if (!user) return;
-    const std::int64_t actor = user->id;
+    if (!shell::confirm(this, safetyText(ui, "logOutAsk", {{"name", name}}), safetyText(ui, "logOutBody", {{"name", name}}),
+                        safetyText(ui, "logOut"), safetyText(ui, "cancel"), "logOutAsk"))
+        return;
+    if (!m_ctx.user) return;
+    const std::int64_t actor = m_ctx.user->id;
     const app::Clock& clock = ui.clock;
-    onBook<void>(
-        ui.current.get(), this,
+    shell::onCurrentBook<void>(
+        ui.current, this,
         [sessionId, actor, name, &clock](app::db::Session& s) {
             s.transaction([&](app::db::Tx& tx) {
                 app::users::logOutSession(tx, actor, sessionId, clock);

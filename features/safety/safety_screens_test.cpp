@@ -14,28 +14,17 @@
 #include "app/backup/backup.h"
 #include "app/safety/trash.h"
 #include "app/users/users.h"
-#include "features/home/routes.h"
 #include "features/safety/activity_screen.h"
-#include "features/safety/routes.h"
-#include "host/db/db_host.h"
 #include "shell/app_shell.h"
 #include "shell/auto_backup.h"
 #include "shell/undo_toast.h"
 #include "tests/support/book_records.h"
-#include "tests/support/memory_preferences.h"
-#include "tests/support/qt_app.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/test_program.h"
 
 namespace features::safety {
 namespace {
 
-using tarlo::test::MemoryPreferences;
-
 using namespace std::chrono_literals;
-
-void ensureApp() {
-    tarlo::test::qtApp();
-}
 
 // Answers the next `n` message boxes (confirmations, notices) with Enter, their default button.
 void acceptMessageBoxes(int n) {
@@ -54,59 +43,21 @@ void acceptMessageBoxes(int n) {
 }
 
 // The program on a temporary app folder, signed in to the practice shop by
-// keys as its owner, with the safety screens registered.
-struct Program {
-    Program() {
-        ensureApp();
-        features::home::registerRoutes(registry);
-        registerRoutes(registry, services);
-        shell = std::make_unique<shell::AppShell>(shell::UiContext{current, clock, language}, life, registry, preferences);
-        services.phaseChanged = [this] { shell->refreshPhase(); };
-        shell->resize(1366, 768);
-        shell->show();
-        QApplication::setActiveWindow(shell.get());
-        shell->start();
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);  // the practice shop card
-        QTest::keyClicks(QApplication::focusWidget(), app::books::kPracticeOwnerPin);
-        EXPECT_EQ(shell->currentWidget()->objectName(), "frame");
-    }
-    ~Program() {
-        shell.reset();
-        current.set(nullptr);
-    }
-
-    template <class F>
-    auto onBook(F f) {
-        return current.get()->run([f](app::db::Session& s) { return f(s); }).get();
-    }
-    std::int64_t count(const std::string& sql) {
-        return onBook([sql](app::db::Session& s) { return s.select(sql)[0].at(0).toInt(); });
-    }
-    template <class W>
-    W* find(const char* name) {
-        W* w = nullptr;
-        const bool shown =
-            QTest::qWaitFor([&] { return (w = shell->findChild<W*>(name)) != nullptr && w->isVisible(); }, 5000);
-        return shown ? w : nullptr;
-    }
-    void go(const std::string& route, nlohmann::json params = nlohmann::json::object()) {
-        shell->navigator().go({route, params});
+// keys as its owner.
+struct Program : tarlo::test::TestProgram {
+    Program() : life(program->lifecycle), current(program->current), backups(program->backups),
+                autoBackup(program->autoBackup), shell(program->shell) {
+        start();
+        enterPractice(app::books::kPracticeOwnerPin);
+        EXPECT_EQ(page(), "frame");
     }
     shell::UndoToast* toast() { return shell->findChild<shell::UndoToast*>("undoToast"); }
 
-    tarlo::test::TempDir dir;
-    host::db::DbHost db{dir.path()};
-    const app::SystemClock clock;
-    const app::text::Texts texts;
-    MemoryPreferences preferences;
-    app::text::CurrentLanguage language{preferences, texts};
-    app::db::CurrentBook current{shell::postToUi};
-    app::books::Lifecycle life{db, current, clock};
-    app::backup::BackupService backups{clock};
-    shell::AutoBackup autoBackup{current, backups, [this] { return life.phase() == app::books::Phase::Ready; }};
-    shell::ScreenRegistry registry;
-    Services services{life, backups, autoBackup, {}, {}};
-    std::unique_ptr<shell::AppShell> shell;
+    app::books::Lifecycle& life;
+    app::db::CurrentBook& current;
+    app::backup::BackupService& backups;
+    shell::AutoBackup& autoBackup;
+    shell::AppShell* shell;
 };
 
 // A party deleted elsewhere shows in the trash; Enter brings it back, the
@@ -144,7 +95,7 @@ TEST(SafetyScreens, TrashBringsBackAndUndoes) {
     EXPECT_TRUE(log->item(1)->text().startsWith("Ramesh Traders brought back from trash\nOwner"));
 
     ASSERT_TRUE(p.toast()->isOpen());
-    QTest::keyClick(p.shell.get(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(p.shell, Qt::Key_Z, Qt::ControlModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return p.count(deleted) == 1; }, 5000));
     EXPECT_EQ(p.count("SELECT count(*) FROM trash WHERE label = 'Ramesh Traders'"), 1);
 }
@@ -169,7 +120,7 @@ TEST(SafetyScreens, UsersSectionGuardsAndAdds) {
     const std::string staffOn = "SELECT is_active FROM users WHERE name = 'Staff'";
     ASSERT_TRUE(QTest::qWaitFor([&] { return p.count(staffOn) == 0; }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return p.toast()->isOpen(); }, 5000));
-    QTest::keyClick(p.shell.get(), Qt::Key_Z, Qt::ControlModifier);
+    QTest::keyClick(p.shell, Qt::Key_Z, Qt::ControlModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return p.count(staffOn) == 1; }, 5000));
     // The core holds the same line where no button is shown.
     EXPECT_THROW(p.onBook([&](app::db::Session& s) {
@@ -226,7 +177,10 @@ TEST(SafetyScreens, DevicesEndAnotherSession) {
     EXPECT_EQ(p.count("SELECT ended_by FROM sessions WHERE id = " + std::to_string(other)), p.life.user()->id);
     EXPECT_EQ(p.count("SELECT count(*) FROM activity_log WHERE action = 'session.logout' AND summary = 'Staff'"), 1);
     // That screen finds out at its next heartbeat; this one carries on.
-    EXPECT_TRUE(p.life.heartbeat());
+    bool alive = false;
+    p.life.heartbeat([&](bool a) { alive = a; });
+    ASSERT_TRUE(tarlo::test::waitFor([&] { return !p.life.busy(); }));
+    EXPECT_TRUE(alive);
 
     // The data check runs on the book's worker and reports on the screen.
     p.go("safety.check");

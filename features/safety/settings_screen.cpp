@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QApplication>
 #include <QMessageBox>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "features/safety/parts.h"
+#include "features/safety/widgets.h"
 #include "features/safety/users_section.h"
+#include "shell/dialogs.h"
 #include "shell/app_shell.h"
 #include "shell/navigation.h"
 
@@ -108,21 +110,16 @@ QWidget* SettingsScreen::buildSafety() {
         auto* open = new QPushButton(safetyText(ui, "openPractice"), practice);
         open->setObjectName("openPractice");
         connect(open, &QPushButton::clicked, this, [this, &ui] {
-            QMessageBox box(QMessageBox::Question, safetyText(ui, "openPracticeAsk"), safetyText(ui, "openPracticeBody"),
-                            QMessageBox::NoButton, this);
-            box.setTextFormat(Qt::PlainText);
-            auto* yes = box.addButton(safetyText(ui, "openPractice"), QMessageBox::AcceptRole);
-            box.addButton(safetyText(ui, "cancel"), QMessageBox::RejectRole);
-            box.setDefaultButton(yes);
-            box.exec();
-            if (box.clickedButton() != yes) return;
-            try {
-                m_services.lifecycle.openPractice(app::books::Reset::No);
-            } catch (...) {
-                QMessageBox::warning(this, safetyText(ui, "practiceTitle"), ui.errorText(std::current_exception()));
+            if (!shell::confirm(this, safetyText(ui, "openPracticeAsk"), safetyText(ui, "openPracticeBody"),
+                                safetyText(ui, "openPractice"), safetyText(ui, "cancel"), "openPracticeAsk"))
                 return;
-            }
-            if (m_services.phaseChanged) m_services.phaseChanged();
+            auto phaseChanged = m_services.phaseChanged;
+            m_services.lifecycle.openPractice(app::books::Reset::No, [phaseChanged, ui](std::exception_ptr error) {
+                // This screen goes with the shop it belonged to; the words go to the window.
+                if (error) shell::tell(QApplication::activeWindow(), safetyText(ui, "practiceTitle"), ui.errorText(error));
+                if (phaseChanged) phaseChanged();
+            });
+            if (phaseChanged) phaseChanged();
         });
         row->addWidget(open);
     }

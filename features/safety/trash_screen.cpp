@@ -6,8 +6,9 @@
 #include <cmath>
 
 #include "app/safety/bring_back.h"
+#include "app/safety/trash.h"
 #include "app/users/users.h"
-#include "features/safety/async.h"
+#include "shell/async.h"
 #include "shell/owner_pin_dialog.h"
 #include "shell/undo_toast.h"
 
@@ -34,16 +35,8 @@ TrashScreen::TrashScreen(const shell::ScreenContext& context, Services& services
       m_ctx(context),
       m_services(services),
       m_query(context.ui.current,
-              [&clock = context.ui.clock](app::db::Session& s) {
-                  return s.select(R"(
-                      SELECT t.id, t.entity, t.entity_id, t.label, t.deleted_at, t.purge_after,
-                             u.name AS by_name
-                      FROM trash t
-                      LEFT JOIN users u ON u.id = t.deleted_by
-                      WHERE t.purge_after > ?
-                      ORDER BY t.deleted_at DESC, t.id DESC)",
-                                  {app::nowIso(clock)});
-              }) {
+              [&clock = context.ui.clock](app::db::Session& s) { return app::safety::listTrash(s, clock); }),
+      m_gate(context.ui) {
     setObjectName("trashScreen");
     const auto& ui = m_ctx.ui;
     auto* layout = new QVBoxLayout(this);
@@ -142,27 +135,11 @@ void TrashScreen::bringBack() {
     auto* item = m_list->currentItem();
     if (!item || !item->data(kTrashId).isValid()) return;
     const std::int64_t trashId = item->data(kTrashId).toLongLong();
-    const auto& user = m_services.lifecycle.user();
-    if (!user) return;
-    if (app::users::hasPermission(user->role, "records.delete")) {
-        run(trashId, std::nullopt);
-        return;
-    }
+    if (!m_ctx.user) return;
     // Staff may look; bringing back takes the owner's PIN, which the core checks again.
-    auto pin = std::make_shared<std::string>();
-    auto book = m_ctx.ui.current.get();
-    auto* dialog = new shell::OwnerPinDialog(
-        m_ctx.ui,
-        [book, pin](const std::string& typed) {
-            const bool ok =
-                book->run([typed](app::db::Session& s) { return app::users::isOwnerPin(s, typed); }).get();
-            if (ok) *pin = typed;
-            return ok;
-        },
-        this);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(dialog, &QDialog::accepted, this, [this, trashId, pin] { run(trashId, *pin); });
-    dialog->open();
+    m_gate.ask(m_ctx.user, "records.delete", this, [this, trashId](bool allowed, std::optional<std::string> pin) {
+        if (allowed) run(trashId, std::move(pin));
+    });
 }
 
 void TrashScreen::run(std::int64_t trashId, std::optional<std::string> ownerPin) {
@@ -171,11 +148,12 @@ void TrashScreen::run(std::int64_t trashId, std::optional<std::string> ownerPin)
         std::string entity;
         std::int64_t entityId = 0;
     };
-    const std::int64_t userId = m_services.lifecycle.user()->id;
+    if (!m_ctx.user) return;
+    const std::int64_t userId = m_ctx.user->id;
     const app::Clock& clock = m_ctx.ui.clock;
     m_bringBack->setEnabled(false);
     auto book = m_ctx.ui.current.get();
-    onBook<Back>(
+    shell::onBook<Back>(
         book, this,
         [trashId, userId, ownerPin, &clock](app::db::Session& s) {
             return s.transaction([&](app::db::Tx& tx) {

@@ -7,9 +7,10 @@
 #include <memory>
 
 #include "app/db/value.h"
-#include "features/safety/parts.h"
+#include "features/safety/widgets.h"
 #include "features/safety/services.h"
 #include "shell/live_query.h"
+#include "shell/owner_pin_dialog.h"
 #include "shell/ui_context.h"
 
 namespace features::safety {
@@ -29,6 +30,7 @@ private:
     shell::ScreenContext m_ctx;
     Services& m_services;
     shell::LiveQuery<app::db::Rows> m_query;
+    shell::OwnerGate m_gate;
     ChipRow* m_chips;
     QListWidget* m_list;
     QPushButton* m_bringBack;

@@ -9,8 +9,8 @@
 
 #include "app/safety/activity_log.h"
 #include "app/users/users.h"
-#include "features/safety/async.h"
-#include "features/safety/parts.h"
+#include "shell/async.h"
+#include "features/safety/widgets.h"
 #include "shell/pin_pad.h"
 #include "shell/undo_toast.h"
 
@@ -243,7 +243,7 @@ void UsersSection::write(std::function<void(app::db::Tx&, std::int64_t)> work, s
     const auto& me = m_services.lifecycle.user();
     if (!me || !m_ctx.ui.current.isOpen()) return;
     const std::int64_t actor = me->id;
-    onBook<void>(
+    shell::onBook<void>(
         m_ctx.ui.current.get(), this,
         [work, actor](app::db::Session& s) {
             s.transaction([&](app::db::Tx& tx) {
@@ -312,7 +312,7 @@ void UsersSection::addPerson() {
             const auto& signedIn = me->m_services.lifecycle.user();
             if (!signedIn) return;
             const std::int64_t actor = signedIn->id;
-            onBook<void>(
+            shell::onBook<void>(
                 me->m_ctx.ui.current.get(), self,
                 [who, chosen, pin, actor, &clock](app::db::Session& s) {
                     s.transaction([&](app::db::Tx& tx) {
@@ -367,7 +367,7 @@ void UsersSection::changePin() {
             const auto& signedIn = guard->m_services.lifecycle.user();
             if (!signedIn) return;
             const std::int64_t actor = signedIn->id;
-            onBook<void>(
+            shell::onBook<void>(
                 guard->m_ctx.ui.current.get(), guard,
                 [person, pin, actor, &clock](app::db::Session& s) {
                     s.transaction([&](app::db::Tx& tx) {

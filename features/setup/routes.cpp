@@ -1,14 +1,15 @@
 #include "features/setup/routes.h"
 
+#include <QApplication>
 #include <QMessageBox>
 #include <QPointer>
 #include <QVBoxLayout>
 
 #include "app/company/company_record.h"
 #include "app/company/shop_profiles.h"
-#include "app/core/json.h"
 #include "features/setup/setup_wizard.h"
-#include "shell/live_query.h"
+#include "shell/async.h"
+#include "shell/dialogs.h"
 
 namespace features::setup {
 
@@ -20,40 +21,24 @@ using app::books::Lifecycle;
 class EditShopScreen : public QWidget {
 public:
     EditShopScreen(const shell::ScreenContext& context, Lifecycle& lifecycle)
-        : m_ui(context.ui), m_nav(context.nav), m_life(lifecycle) {
+        : m_ui(context.ui), m_nav(context.nav), m_user(context.user), m_life(lifecycle) {
         setObjectName("setupEditScreen");
         new QVBoxLayout(this);
-        QPointer<EditShopScreen> self(this);
-        m_ui.current.get()->run(
+        shell::onCurrentBook<SetupAnswers>(
+            m_ui.current, this,
             [](app::db::Session& s) {
-                const auto r = s.select(R"(
-                    SELECT name, name_local, gstin, state_code, phone, shop_type, also_sells
-                    FROM company
-                    WHERE id = 1)");
-                if (r.empty()) throw std::runtime_error("the book has no company");
+                const auto c = app::company::readCompany(s);
                 SetupAnswers a;
-                a.shopName = r[0]["name"].toText();
-                a.nameLocal = r[0]["name_local"].textOr("");
-                a.gstin = r[0]["gstin"].textOr("");
-                a.stateCode = r[0]["state_code"].toText();
-                a.phone = r[0]["phone"].textOr("");
-                a.mainType = r[0]["shop_type"].textOr("");
-                // A list that is not readable, or ids no longer known, are simply left out.
-                const auto also =
-                    app::decodeJson(r[0]["also_sells"].optText(), nlohmann::json::array());
-                std::vector<std::string> ids;
-                if (also.is_array())
-                    for (const auto& id : also)
-                        if (id.is_string()) ids.push_back(id.get<std::string>());
-                a.alsoSells = app::company::keptAlsoSells(a.mainType, ids);
+                a.shopName = c.name;
+                a.nameLocal = c.nameLocal;
+                a.gstin = c.gstin;
+                a.stateCode = c.stateCode;
+                a.phone = c.phone;
+                a.mainType = c.shopType;
+                a.alsoSells = c.alsoSells;
                 return a;
             },
-            [self](std::future<SetupAnswers>&& f) {
-                auto result = std::make_shared<std::future<SetupAnswers>>(std::move(f));
-                shell::postToUi([self, result] {
-                    if (auto* const m = self.data()) m->loaded(*result);
-                });
-            });
+            [this](std::future<SetupAnswers>& result) { loaded(result); });
     }
 
 private:
@@ -82,59 +67,51 @@ private:
     // The company row and the shop type in one transaction, then the picker's
     // name in the app book, then back.
     void save(const SetupAnswers& a, std::function<void(std::exception_ptr)> done) {
-        const std::int64_t userId = m_life.user() ? m_life.user()->id : 0;
+        const std::int64_t userId = m_user ? m_user->id : 0;
         const auto appId = m_life.company() ? m_life.company()->id : std::nullopt;
-        const app::Clock& clock = m_ui.clock;
-        QPointer<EditShopScreen> self(this);
-        const auto back = [self, done, name = a.shopName](std::exception_ptr error) {
-            shell::postToUi([self, done, error, name] {
-                auto* const me = self.data();
-                if (!me) return;
-                done(error);
-                if (error) return;
-                me->m_life.companyRenamed(name);
-                me->m_nav.back();
-            });
-        };
-        m_ui.current.get()->run(
-            [a, userId, &clock](app::db::Session& s) {
+        shell::onCurrentBook<void>(
+            m_ui.current, this,
+            [a, userId, &clock = m_ui.clock](app::db::Session& s) {
                 s.transaction([&](app::db::Tx& tx) {
                     app::users::requirePermission(tx, userId, "settings.manage");
                     app::company::updateCompanyIdentity(
                         tx, {a.shopName, a.nameLocal, a.gstin, a.stateCode, a.phone}, clock);
-                    app::company::applyShopType(tx, a.mainType, a.alsoSells,
-                                                app::company::Exact::No, clock);
+                    app::company::applyShopType(tx, a.mainType, a.alsoSells, app::company::Exact::No, clock);
                 });
             },
-            [self, back, appId, name = a.shopName](std::future<void>&& f) {
+            [this, done, appId, name = a.shopName](std::future<void>& result) {
                 try {
-                    f.get();
+                    result.get();
                 } catch (...) {
-                    return back(std::current_exception());
+                    return done(std::current_exception());
                 }
                 // The practice book has no row in the app book.
-                if (!appId) return back(nullptr);
-                shell::postToUi([self, back, appId, name] {
-                    auto* const me = self.data();
-                    if (!me || !me->m_life.appBook()) return back(nullptr);
-                    me->m_life.appBook()->run(
-                        [id = *appId, name](app::db::Session& s) {
-                            app::books::renameCompany(s, id, name);
-                        },
-                        [back](std::future<void>&& r) {
-                            try {
-                                r.get();
-                                back(nullptr);
-                            } catch (...) {
-                                back(std::current_exception());
-                            }
-                        });
-                });
+                if (!appId || !m_life.appBook()) return finished(done, name, nullptr);
+                shell::onBook<void>(
+                    m_life.appBook(), this,
+                    [id = *appId, name](app::db::Session& s) { app::books::renameCompany(s, id, name); },
+                    [this, done, name](std::future<void>& renamed) {
+                        try {
+                            renamed.get();
+                            finished(done, name, nullptr);
+                        } catch (...) {
+                            finished(done, name, std::current_exception());
+                        }
+                    });
             });
+    }
+
+    void finished(const std::function<void(std::exception_ptr)>& done, const std::string& name,
+                  std::exception_ptr error) {
+        done(error);
+        if (error) return;
+        m_life.companyRenamed(name);
+        m_nav.back();
     }
 
     shell::UiContext m_ui;
     shell::Navigator& m_nav;
+    std::optional<app::users::User> m_user;
     Lifecycle& m_life;
 };
 
@@ -157,9 +134,11 @@ QWidget* newShopWizard(const shell::SetupHost& host, QWidget* parent) {
         life.cancelSetup();
         phaseChanged();
     };
-    hooks.practice = [&life, phaseChanged] {
-        life.openPractice(app::books::Reset::No);
-        phaseChanged();
+    hooks.practice = [&life, phaseChanged, ui] {
+        life.openPractice(app::books::Reset::No, [phaseChanged, ui](std::exception_ptr error) {
+            if (error) shell::tell(QApplication::activeWindow(), QStringLiteral("Tarlo"), ui.errorText(error));
+            phaseChanged();
+        });
     };
     hooks.finish = [&life, ui, phaseChanged, parent](const SetupAnswers& a,
                                                      std::function<void(std::exception_ptr)> done) {
@@ -173,26 +152,29 @@ QWidget* newShopWizard(const shell::SetupHost& host, QWidget* parent) {
         d.ownerName = a.ownerName;
         d.ownerPin = a.pin;
         d.localName = app::company::localNames(ui.language.texts(), ui.language.get());
-        const app::Clock& clock = ui.clock;
         const std::size_t shopsBefore = life.companies().size();
-        try {
-            life.finishSetup(d, [main = a.mainType, also = a.alsoSells, &clock](app::db::Tx& tx) {
+        QPointer<QWidget> guard(parent);
+        life.finishSetup(
+            d,
+            [main = a.mainType, also = a.alsoSells, &clock = ui.clock](app::db::Tx& tx) {
                 app::company::applyShopType(tx, main, also, app::company::Exact::No, clock);
+            },
+            [&life, ui, phaseChanged, guard, done, shopsBefore](std::exception_ptr error) {
+                if (!error) {
+                    done(nullptr);
+                    phaseChanged();
+                    return;
+                }
+                if (life.companies().size() > shopsBefore) {
+                    // The shop was made but would not open: trying again here would
+                    // make a second one, so go to the list, where it now stands.
+                    shell::tell(guard, QStringLiteral("Tarlo"), ui.errorText(error));
+                    life.cancelSetup();
+                    phaseChanged();
+                    return;
+                }
+                done(error);
             });
-        } catch (...) {
-            const auto error = std::current_exception();
-            if (life.companies().size() > shopsBefore) {
-                // The shop was made but would not open: trying again here would
-                // make a second one, so go to the list, where it now stands.
-                QMessageBox::warning(parent, QStringLiteral("Tarlo"), ui.errorText(error));
-                life.cancelSetup();
-                phaseChanged();
-                return;
-            }
-            return done(error);
-        }
-        done(nullptr);
-        phaseChanged();
     };
     return new SetupWizard(ui, WizardMode::NewShop, SetupAnswers{}, std::move(hooks), parent);
 }

@@ -14,18 +14,13 @@
 
 #include "app/company/settings.h"
 #include "app/company/shop_profiles.h"
-#include "features/home/routes.h"
 #include "features/setup/routes.h"
-#include "host/db/db_host.h"
 #include "shell/app_shell.h"
-#include "tests/support/memory_preferences.h"
-#include "tests/support/qt_app.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/test_program.h"
 
 namespace features::setup {
 namespace {
 
-using tarlo::test::MemoryPreferences;
 using tarlo::test::waitFor;
 
 using app::text::Language;
@@ -62,42 +57,27 @@ void eraseAll() {
     while (!edit->text().isEmpty()) QTest::keyClick(edit, Qt::Key_Backspace);
 }
 
-struct Program {
+struct Program : tarlo::test::TestProgram {
     Program()
-        : db(dir.path()),
-          language(preferences, texts),
-          current(shell::postToUi),
-          lifecycle(db, current, clock) {
-        tarlo::test::qtApp();
-        features::home::registerRoutes(registry);
-        registerRoutes(registry, lifecycle);
-    }
-    ~Program() { current.set(nullptr); }
+        : texts(program->texts), language(program->language), current(program->current),
+          lifecycle(program->lifecycle), ui(program->shell->uiContext()) {}
     QString text(std::string_view key) const {
         return QString::fromStdString(language.text("settings", key));
     }
 
-    tarlo::test::TempDir dir;
-    host::db::DbHost db;
-    const app::SystemClock clock;
-    const app::text::Texts texts;
-    MemoryPreferences preferences;
-    app::text::CurrentLanguage language;
-    app::db::CurrentBook current;
-    app::books::Lifecycle lifecycle;
-    shell::ScreenRegistry registry;
+    const app::text::Texts& texts;
+    app::text::CurrentLanguage& language;
+    app::db::CurrentBook& current;
+    app::books::Lifecycle& lifecycle;
+    shell::UiContext ui;
 };
 
 // A new app folder: the picker, "Set up my shop", every step in Hindi by keys
 // alone, the PIN screen and Home; then the book holds what the kirana type brings.
 TEST(SetupWizardScreen, NewKiranaShopInHindiByKeysAlone) {
     Program p;
-    shell::AppShell shell({p.current, p.clock, p.language}, p.lifecycle, p.registry, p.preferences);
-    shell.setSetupWizard(newShopWizard);
-    shell.resize(1366, 768);
-    shell.show();
-    QApplication::setActiveWindow(&shell);
-    shell.start();
+    p.start();
+    shell::AppShell& shell = p.shell();
     ASSERT_EQ(shell.currentWidget()->objectName(), "picker");
     ASSERT_EQ(focused()->objectName(), "practiceCard");
     QTest::keyClick(focused(), Qt::Key_Tab);
@@ -195,7 +175,7 @@ TEST(SetupWizardScreen, NewKiranaShopInHindiByKeysAlone) {
     EXPECT_EQ(shell.currentWidget()->findChild<QPushButton*>("otherShop")->text(),
               QString::fromStdString(p.language.text("shell", "otherShop")));
 
-    QTest::keyClicks(focused(), "1234");
+    p.typePin("1234");
     ASSERT_EQ(shell.currentWidget()->objectName(), "frame");
     ASSERT_NE(shell.findChild<QWidget*>("homeScreen"), nullptr);
     EXPECT_EQ(shell.findChild<QLabel*>("shopName")->text(), "Sharma Kirana");
@@ -295,7 +275,7 @@ TEST(SetupWizardScreen, LanguagePresetsTheStateUnlessOneIsChosen) {
          {std::pair<std::string, std::string>{"", "33"}, {"07", "07"}}) {
         SetupAnswers a;
         a.stateCode = before;
-        SetupWizard wizard({p.current, p.clock, p.language}, WizardMode::NewShop, a, {});
+        SetupWizard wizard(p.ui, WizardMode::NewShop, a, {});
         wizard.show();
         QApplication::setActiveWindow(&wizard);
         while (focused() && focused()->objectName() != "lang-ta")
@@ -324,7 +304,7 @@ TEST(SetupWizardScreen, FailedSaveShowsWhyAndAllowsRetry) {
         EXPECT_EQ(saved.shopName, "Sharma Kirana");
         done(++tries == 1 ? std::make_exception_ptr(app::AppError("pinNotFourDigits")) : nullptr);
     };
-    SetupWizard wizard({p.current, p.clock, p.language}, WizardMode::NewShop, a, hooks);
+    SetupWizard wizard(p.ui, WizardMode::NewShop, a, hooks);
     wizard.show();
     QApplication::setActiveWindow(&wizard);
     for (int i = 0; i < 6; ++i) wizard.findChild<QPushButton*>("next")->click();
@@ -364,7 +344,7 @@ TEST(SetupWizardScreen, Pictures) {
             };
             hooks.practice = [] {
             };
-            SetupWizard wizard({p.current, p.clock, p.language}, WizardMode::NewShop, a, hooks);
+            SetupWizard wizard(p.ui, WizardMode::NewShop, a, hooks);
             wizard.resize(size);
             wizard.show();
             QApplication::setActiveWindow(&wizard);

@@ -9,7 +9,7 @@ namespace tarlo::test {
 
 // The least an item needs to be billed and counted; the rest takes the
 // column defaults.
-struct ItemSpec {
+struct NewItem {
     std::string name{};
     std::string unitCode = "pcs";
     std::int64_t gstRate = 0;       // basis points
@@ -17,7 +17,7 @@ struct ItemSpec {
     std::int64_t openingStock = 0;  // milli-units
 };
 
-inline std::int64_t addItem(app::db::Conn& book, const ItemSpec& item) {
+inline std::int64_t addItem(app::db::Conn& book, const NewItem& item) {
     return book
         .execute(R"(
             INSERT INTO items (name, unit_id, gst_rate, cess_rate, opening_stock, created_at, updated_at)
@@ -28,7 +28,7 @@ inline std::int64_t addItem(app::db::Conn& book, const ItemSpec& item) {
 
 enum class PartyKind { Customer, Supplier };
 
-struct PartySpec {
+struct NewParty {
     std::string name{};
     std::string stateCode{};  // empty when not known
     std::string gstin{};
@@ -37,7 +37,7 @@ struct PartySpec {
 
 // A party with its own ledger under debtors or creditors, as the party form
 // makes one.
-inline std::int64_t addParty(app::db::Conn& book, const PartySpec& party) {
+inline std::int64_t addParty(app::db::Conn& book, const NewParty& party) {
     const bool customer = party.kind == PartyKind::Customer;
     const auto ledgerId =
         book.execute(R"(

@@ -6,6 +6,8 @@
 #include <QThread>
 #include <functional>
 
+#include "host/application.h"
+
 namespace tarlo::test {
 
 // The one application object of a widget test program. Never destroyed: Qt's
@@ -14,7 +16,7 @@ inline QApplication& qtApp() {
     static int argc = 1;
     static char name[] = "test";
     static char* argv[] = {name, nullptr};
-    static auto* app = new QApplication(argc, argv);
+    static auto* app = new host::Application(argc, argv);
     return *app;
 }
 

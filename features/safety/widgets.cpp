@@ -1,4 +1,4 @@
-#include "features/safety/parts.h"
+#include "features/safety/widgets.h"
 
 #include <QFrame>
 #include <QVBoxLayout>
