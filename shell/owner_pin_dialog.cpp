@@ -20,12 +20,18 @@ OwnerPinDialog::OwnerPinDialog(const UiContext& ui, Check check, QWidget* parent
     layout->addWidget(body);
     layout->addWidget(m_pad);
     const QString wrong = ui.text("errors", "wrongPin");
-    connect(m_pad, &PinPad::submitted, this, [this, check, wrong](const QString& pin) {
-        if (check(pin.toStdString())) {
-            accept();
-        } else {
-            m_pad->refuse(wrong);
+    connect(m_pad, &PinPad::submitted, this, [this, check, wrong, ui](const QString& pin) {
+        try {
+            if (check(pin.toStdString())) {
+                accept();
+                return;
+            }
+        } catch (...) {
+            // Too many wrong PINs: the book says how long to wait.
+            m_pad->refuse(ui.errorText(std::current_exception()));
+            return;
         }
+        m_pad->refuse(wrong);
     });
     m_pad->setFocus();
 }
@@ -40,10 +46,15 @@ void OwnerGate::ask(const std::optional<std::string>& userRole, std::string_view
     if (QDialog* earlier = m_open.data(); earlier != nullptr)
         earlier->reject();  // the earlier request is answered "no"
     auto book = m_ui.current.get();
+    const app::Clock& clock = m_ui.clock;
     auto* dialog = new OwnerPinDialog(
         m_ui,
-        [book](const std::string& pin) {
-            return book->run([pin](app::db::Session& s) { return app::users::isOwnerPin(s, pin); }).get();
+        [book, &clock](const std::string& pin) {
+            return book
+                ->run([pin, &clock](app::db::Session& s) {
+                    return app::users::isOwnerPin(s, pin, clock);
+                })
+                .get();
         },
         parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);

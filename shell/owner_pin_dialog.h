@@ -18,7 +18,8 @@ class PinPad;
 class OwnerPinDialog : public QDialog {
     Q_OBJECT
 public:
-    // Checks a typed PIN; true when it is an active owner's.
+    // Checks a typed PIN; true when it is an active owner's. It may throw
+    // (the book's PIN throttle asking to wait): the pad then shows that text.
     using Check = std::function<bool(const std::string& pin)>;
     OwnerPinDialog(const UiContext& ui, Check check, QWidget* parent = nullptr);
 

@@ -8,7 +8,7 @@
 namespace app::books {
 
 Lifecycle::Lifecycle(db::Commands& cmds, db::CurrentBook& current, const Clock& clock)
-    : m_cmds(cmds), m_current(current), m_clock(clock), m_throttle(clock) {}
+    : m_cmds(cmds), m_current(current), m_clock(clock) {}
 
 Lifecycle::~Lifecycle() {
     if (m_app) m_app->close().wait();
@@ -87,9 +87,8 @@ void Lifecycle::finishSetup(const company::CompanyDetails& details, const ApplyS
 
 bool Lifecycle::enterPin(std::string_view pin) {
     if (!m_current.isOpen() || (m_phase != Phase::Pin && !m_locked)) return false;
-    auto user = m_current.get()
-                    ->run([&](db::Session& s) { return users::signIn(s, m_throttle, pin, m_clock); })
-                    .get();
+    auto user =
+        m_current.get()->run([&](db::Session& s) { return users::signIn(s, pin, m_clock); }).get();
     if (!user) return false;
     endSession();  // another user signing in at the lock screen
     try {
@@ -181,8 +180,8 @@ void seedPracticeShop(db::Session& book, const Clock& clock) {
     d.booksBegin = company::yearOf(localDate(clock.now() - days(84))).start;
     book.transaction([&](db::Tx& tx) {
         company::createCompany(tx, d, clock);
-        users::createUser(tx, "Staff", users::Role::Staff, kPracticeStaffPin,
-                          users::DetailedView::No, clock);
+        users::createUser(tx, users::activeUsers(tx).front().id, "Staff", users::Role::Staff,
+                          kPracticeStaffPin, users::DetailedView::No, clock);
     });
 }
 

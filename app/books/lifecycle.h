@@ -43,8 +43,9 @@ public:
     void cancelSetup();
     // Makes the new shop and opens it; on failure the phase stays `setup`.
     void finishSetup(const company::CompanyDetails& details, const ApplySetup& apply = {});
-    // Signs in the active user with this PIN; false when none has it. After
-    // five misses in a row it refuses with `pinWait` until the wait is over.
+    // Signs in the active user with this PIN; false when none has it. Under
+    // the book's PIN throttle: after five misses in a row it refuses with
+    // `pinWait` until the wait is over, also after a restart.
     bool enterPin(std::string_view pin);
     // The open shop's name changed in its book (and in the app book's list):
     // what the screens show follows without reopening it.
@@ -83,7 +84,6 @@ private:
     std::optional<users::User> m_user;
     bool m_locked = false;
     std::exception_ptr m_error;
-    users::PinThrottle m_throttle;
     std::optional<std::int64_t> m_session;
 };
 

@@ -660,10 +660,10 @@ TEST_F(Posting, DescribeChangesPicksTheSentence) {
 
 TEST_F(Posting, RightsAreCheckedForTheActingUser) {
     const auto staff = book.tx([&](db::Tx& tx) {
-        return users::createUser(tx, "Meena", users::Role::Staff, "5555", users::DetailedView::No, book.clock);
+        return users::createUser(tx, userId, "Meena", users::Role::Staff, "5555", users::DetailedView::No, book.clock);
     });
     const auto ca = book.tx([&](db::Tx& tx) {
-        return users::createUser(tx, "Mr Rao", users::Role::Ca, "6666", users::DetailedView::No, book.clock);
+        return users::createUser(tx, userId, "Mr Rao", users::Role::Ca, "6666", users::DetailedView::No, book.clock);
     });
     const auto refusal = [&](auto work) -> std::string {
         try {

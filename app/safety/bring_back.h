@@ -11,10 +11,11 @@
 namespace app::safety {
 
 // Brings a trashed record back, with a `trash.restore` log line, inside the
-// caller's transaction. Needs `records.delete` (or an owner's PIN); a voucher
-// dated in a closed year stays in the trash; a party comes back together with
-// its ledger. An entry whose record is gone is only removed. Gives the entry's
-// label, or nothing for an unknown id.
+// caller's transaction. Needs `records.delete` (or an owner's PIN, compared
+// under the book's PIN throttle); a voucher dated in a closed year stays in
+// the trash; a party comes back together with its ledger. An entry whose
+// record is gone is only removed. Gives the entry's label, or nothing for an
+// unknown id.
 std::optional<std::string> bringBack(db::Tx& tx, std::int64_t trashId, std::int64_t actingUserId,
                                      std::optional<std::string_view> ownerPin, const Clock& clock);
 

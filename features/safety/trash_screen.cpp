@@ -151,11 +151,14 @@ void TrashScreen::bringBack() {
     // Staff may look; bringing back takes the owner's PIN, which the core checks again.
     auto pin = std::make_shared<std::string>();
     auto book = m_ctx.ui.current.get();
+    const app::Clock& clock = m_ctx.ui.clock;
     auto* dialog = new shell::OwnerPinDialog(
         m_ctx.ui,
-        [book, pin](const std::string& typed) {
-            const bool ok =
-                book->run([typed](app::db::Session& s) { return app::users::isOwnerPin(s, typed); }).get();
+        [book, pin, &clock](const std::string& typed) {
+            const bool ok = book->run([typed, &clock](app::db::Session& s) {
+                                    return app::users::isOwnerPin(s, typed, clock);
+                                })
+                                .get();
             if (ok) *pin = typed;
             return ok;
         },

@@ -78,11 +78,15 @@ private:
     void submitted(const std::string& pin) {
         switch (m_step) {
             case Step::Current:
-                if (m_check(pin)) {
-                    setStep(Step::New);
-                    m_pad->clear();
-                } else {
-                    m_pad->refuse(m_ui.text("errors", "wrongPin"));
+                try {
+                    if (m_check(pin)) {
+                        setStep(Step::New);
+                        m_pad->clear();
+                    } else {
+                        m_pad->refuse(m_ui.text("errors", "wrongPin"));
+                    }
+                } catch (...) {
+                    m_pad->refuse(m_ui.errorText(std::current_exception()));  // too many wrong PINs
                 }
                 return;
             case Step::New:
@@ -318,7 +322,7 @@ void UsersSection::addPerson() {
                     s.transaction([&](app::db::Tx& tx) {
                         app::users::requirePermission(tx, actor, "settings.manage");
                         const auto id =
-                            app::users::createUser(tx, who, chosen, pin, app::users::DetailedView::No, clock);
+                            app::users::createUser(tx, actor, who, chosen, pin, app::users::DetailedView::No, clock);
                         logUsers(tx, actor, id, "Added user " + who, clock);
                     });
                 },
@@ -346,34 +350,37 @@ void UsersSection::changePin() {
     const bool self = me->id == p->id;
     const app::Clock& clock = ui.clock;
     PinFlow::CheckCurrent check;
+    // The core asks for the current PIN again when the new one is saved.
+    auto current = std::make_shared<std::optional<std::string>>();
     if (self) {
         auto book = ui.current.get();
         const std::int64_t id = p->id;
         // The current PIN must sign in this very person.
-        check = [book, id](const std::string& pin) {
-            return book
-                ->run([pin, id](app::db::Session& s) {
-                    const auto found = app::users::findUserByPin(s, pin);
-                    return found && found->id == id;
-                })
-                .get();
+        check = [book, id, current, &clock](const std::string& pin) {
+            const bool ok = book
+                                ->run([pin, id, &clock](app::db::Session& s) {
+                                    return app::users::checkPin(s, pin, {.userId = id}, clock).has_value();
+                                })
+                                .get();
+            if (ok) *current = pin;
+            return ok;
         };
     }
     QPointer<UsersSection> guard(this);
     auto* flow = new PinFlow(
         ui, self ? safetyText(ui, "ownPinIntro") : safetyText(ui, "newPinFor", {{"name", p->name}}), check,
-        [guard, person = *p, &clock](const std::string& pin, PinFlow::Done done) {
+        [guard, person = *p, current, &clock](const std::string& pin, PinFlow::Done done) {
             if (!guard) return;
             const auto& signedIn = guard->m_services.lifecycle.user();
             if (!signedIn) return;
             const std::int64_t actor = signedIn->id;
             onBook<void>(
                 guard->m_ctx.ui.current.get(), guard,
-                [person, pin, actor, &clock](app::db::Session& s) {
+                [person, pin, actor, current = *current, &clock](app::db::Session& s) {
                     s.transaction([&](app::db::Tx& tx) {
                         // Anyone may change their own PIN; someone else's takes the right.
                         if (actor != person.id) app::users::requirePermission(tx, actor, "settings.manage");
-                        app::users::changePin(tx, person.id, pin, clock);
+                        app::users::changePin(tx, actor, person.id, {.pin = pin, .current = current}, clock);
                         logUsers(tx, actor, person.id, "Changed PIN of " + person.name, clock);
                     });
                 },
@@ -426,7 +433,7 @@ void UsersSection::changeRole() {
     const app::Clock& clock = ui.clock;
     write(
         [person = *p, newRole, &clock](app::db::Tx& tx, std::int64_t actor) {
-            app::users::setRole(tx, person.id, newRole);
+            app::users::setRole(tx, actor, person.id, newRole);
             logUsers(tx, actor, person.id, "Changed what " + person.name + " can do", clock);
         },
         [this, name = p->name, code] {
@@ -487,11 +494,8 @@ void UsersSection::setDetailed(bool on) {
     const app::Clock& clock = m_ctx.ui.clock;
     write(
         [person = *p, on, &clock](app::db::Tx& tx, std::int64_t actor) {
-            tx.execute(R"(
-                UPDATE users
-                SET can_switch_detailed = ?
-                WHERE id = ?)",
-                       {on, person.id});
+            app::users::setDetailedView(tx, actor, person.id,
+                                        on ? app::users::DetailedView::Yes : app::users::DetailedView::No);
             logUsers(tx, actor, person.id, "Changed what " + person.name + " can do", clock);
         },
         {});
