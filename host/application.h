@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QApplication>
+#include <exception>
+#include <functional>
 
 namespace host {
 
@@ -13,8 +15,15 @@ namespace host {
 // from ending the program with the books open.
 class Application : public QApplication {
 public:
+    // Told of an error stopped here, with the object whose event raised it.
+    using OnFailure = std::function<void(QObject* receiver, std::exception_ptr error)>;
+
     Application(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
+    void setOnFailure(OnFailure onFailure) { m_onFailure = std::move(onFailure); }
+
+private:
+    OnFailure m_onFailure;
 };
 
 }  // namespace host

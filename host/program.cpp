@@ -7,6 +7,7 @@
 #include "features/home/routes.h"
 #include "features/safety/routes.h"
 #include "features/setup/routes.h"
+#include "host/application.h"
 #include "shell/live_query.h"
 
 namespace host {
@@ -70,6 +71,11 @@ Program::Program(const ProgramSetup& setup)
     shell->setSetupWizard(features::setup::newShopWizard);
     window.setCentralWidget(shell);
     safety.phaseChanged = [this] { shell->refreshPhase(); };
+    if (auto* application = dynamic_cast<Application*>(QCoreApplication::instance()))
+        application->setOnFailure(
+            [shell = QPointer<shell::AppShell>(shell)](QObject* receiver, std::exception_ptr error) {
+                if (shell) shell->handlerFailed(receiver, error);
+            });
     // The session ends, then the closing backup gets its time, and the window
     // goes. Ending the session is queued on the book ahead of the backup.
     window.setBeforeClose([this](std::function<void()> proceed) {

@@ -169,6 +169,24 @@ void AppShell::run(const std::function<void(app::books::Lifecycle::Done)>& step)
     showPhase();
 }
 
+void AppShell::handlerFailed(QObject* receiver, std::exception_ptr error) {
+    QWidget* screen = m_content ? m_content->currentWidget() : nullptr;
+    auto* widget = qobject_cast<QWidget*>(receiver);
+    if (!screen || !widget || (widget != screen && !screen->isAncestorOf(widget))) return;
+    // Not while the failing event is still being delivered to it.
+    QPointer<QWidget> failed(screen);
+    QTimer::singleShot(0, this, [this, failed, error] {
+        if (!failed || m_content->currentWidget() != failed) return;
+        m_content->removeWidget(failed);
+        failed->hide();
+        failed->deleteLater();
+        QWidget* words = plainLabel(m_ui.errorText(error), m_content);
+        m_content->addWidget(words);
+        m_content->setCurrentWidget(words);
+        words->setFocus();
+    });
+}
+
 void AppShell::showClosing() {
     m_closing = true;
     m_busy->setText(m_ui.text("shell", "closingBackup"));

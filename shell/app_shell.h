@@ -61,6 +61,10 @@ public:
     void refreshPhase() { showPhase(); }
     // The window is closing: says that the backup is being finished.
     void showClosing();
+    // An event handler of `receiver` failed (the application stopped the
+    // error): when it belongs to the screen on show, that screen is replaced
+    // by the user's words and the frame stays usable.
+    void handlerFailed(QObject* receiver, std::exception_ptr error);
     // Without one the picker offers no "Set up my shop".
     void setSetupWizard(SetupWizardFactory factory) { m_setupWizard = std::move(factory); }
 

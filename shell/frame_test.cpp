@@ -77,8 +77,8 @@ TEST(Frame, HeaderFooterAndAFailingScreen) {
         // And one that fails while being shown.
         QTest::mouseClick(shell.findChild<QPushButton*>("rail-stock"), Qt::LeftButton);
         EXPECT_EQ(nav.current().route, "stock.list");
+        ASSERT_TRUE(waitFor([&] { return qobject_cast<QLabel*>(content->currentWidget()) != nullptr; }));
         failed = qobject_cast<QLabel*>(content->currentWidget());
-        ASSERT_NE(failed, nullptr);
         EXPECT_EQ(failed->text(), QString::fromStdString(texts.text(app::text::Language::En, "errors", "generic")));
         press(shell, Qt::Key_Escape);
         EXPECT_EQ(nav.current().route, "home");

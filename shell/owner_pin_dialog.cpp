@@ -27,7 +27,8 @@ OwnerPinDialog::OwnerPinDialog(const UiContext& ui, QWidget* parent)
 void OwnerPinDialog::check(const std::string& pin) {
     m_pad->setEnabled(false);
     onCurrentBook<bool>(
-        m_ui.current, this, [pin](app::db::Session& s) { return app::users::isOwnerPin(s, pin); },
+        m_ui.current, this,
+        [pin, &clock = m_ui.clock](app::db::Session& s) { return app::users::isOwnerPin(s, pin, clock); },
         [this, pin](std::future<bool>& result) {
             m_pad->setEnabled(true);
             m_pad->setFocus();

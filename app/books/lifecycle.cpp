@@ -14,7 +14,7 @@ Runner inlineRunner() {
 }
 
 Lifecycle::Lifecycle(db::Commands& cmds, db::CurrentBook& current, const Clock& clock, Runner runner)
-    : m_cmds(cmds), m_current(current), m_clock(clock), m_runner(std::move(runner)), m_throttle(clock) {}
+    : m_cmds(cmds), m_current(current), m_clock(clock), m_runner(std::move(runner)) {}
 
 Lifecycle::~Lifecycle() {
     // The program is ending and its background work has been joined.
@@ -228,10 +228,10 @@ void Lifecycle::enterPin(std::string pin, SignedIn done) {
     };
     const std::optional<std::int64_t> previous = m_session;
     step<In>(
-        [book = m_current.get(), &throttle = m_throttle, &clock = m_clock, pin = std::move(pin), previous] {
+        [book = m_current.get(), &clock = m_clock, pin = std::move(pin), previous] {
             return book->run([&](db::Session& s) {
                           In in;
-                          in.user = users::signIn(s, throttle, pin, clock);
+                          in.user = users::signIn(s, pin, clock);
                           if (!in.user) return in;
                           try {
                               if (previous) users::endSession(s, *previous, clock);
@@ -344,7 +344,7 @@ void seedPracticeShop(db::Session& book, const Clock& clock) {
     d.booksBegin = company::yearOf(localDate(clock.now() - days(84))).start;
     book.transaction([&](db::Tx& tx) {
         company::createCompany(tx, d, clock);
-        users::createUser(tx, "Staff", users::Role::Staff, kPracticeStaffPin,
+        users::createUser(tx, users::activeUsers(tx).front().id, "Staff", users::Role::Staff, kPracticeStaffPin,
                           users::DetailedView::No, clock);
     });
 }

@@ -117,7 +117,6 @@ private:
     std::optional<users::User> m_user;
     bool m_locked = false;
     std::exception_ptr m_error;
-    users::PinThrottle m_throttle;
     std::optional<std::int64_t> m_session;
 };
 

@@ -65,6 +65,31 @@ TEST_F(LifecycleTest, NoCompanyGoesToThePickerAndSetupOpensTheNewShop) {
     current.set(nullptr);
 }
 
+// The wait after five wrong PINs started afresh with every start of the
+// program, so each restart gave five more guesses.
+TEST_F(LifecycleTest, SignInWaitSurvivesARestart) {
+    {
+        Lifecycle life(host, current, clock, inlineRunner());
+        life.boot();
+        life.startSetup();
+        life.finishSetup(tarlo::test::CompanyBook::sampleDetails());
+        for (int i = 0; i < 5; ++i) EXPECT_FALSE(enterPin(life, "9999"));
+        current.set(nullptr);
+    }
+    Lifecycle again(host, current, clock, inlineRunner());
+    again.boot();
+    ASSERT_EQ(again.phase(), Phase::Pin);
+    try {
+        enterPin(again, "1234");
+        ADD_FAILURE() << "signed in during the wait";
+    } catch (const AppError& e) {
+        EXPECT_EQ(e.key(), "pinWait");
+    }
+    clock.advance(seconds(30));
+    EXPECT_TRUE(enterPin(again, "1234"));
+    current.set(nullptr);
+}
+
 TEST_F(LifecycleTest, PracticeShopOpensWithItsPinsAndStartsFresh) {
     Lifecycle life(host, current, clock, inlineRunner());
     life.boot();

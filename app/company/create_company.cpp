@@ -113,8 +113,7 @@ void createCompany(db::Tx& tx, const CompanyDetails& d, const Clock& clock) {
 
     writeSetting(tx, "setup.done", true, clock);
 
-    users::createUser(tx, d.ownerName, users::Role::Owner, d.ownerPin, users::DetailedView::Yes,
-                      clock);
+    users::createFirstOwner(tx, d.ownerName, d.ownerPin, clock);
 }
 
 }  // namespace app::company

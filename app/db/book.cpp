@@ -16,6 +16,10 @@ ExecResult Tx::execute(std::string_view sql, const Params& values) {
 
 void Tx::script(std::string_view sql) { m_cmds.txScript(m_id, sql); }
 
+void Tx::afterRollback(std::function<void(Tx&)> work) {
+    m_afterRollback.push_back(std::move(work));
+}
+
 void Tx::commit() {
     m_open = false;  // the host has rolled back when COMMIT fails
     m_cmds.txFinish(m_id, Finish::Commit);
@@ -39,6 +43,17 @@ ExecResult Session::execute(std::string_view sql, const Params& values) {
     auto r = m_cmds.execute(m_db, sql, values);
     m_wrote = true;
     return r;
+}
+
+void Session::runAfterRollback(Tx& rolledBack) noexcept {
+    auto pending = std::exchange(rolledBack.m_afterRollback, {});
+    for (auto& work : pending) {
+        try {
+            transaction([&work](Tx& tx) { work(tx); });
+        } catch (...) {
+            // The caller is failing with its own error, which is the one to report.
+        }
+    }
 }
 
 void Session::script(std::string_view sql) {

@@ -9,12 +9,16 @@
 #include <string_view>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 #include "app/db/commands.h"
 #include "app/db/serial_queue.h"
 #include "app/db/value.h"
 
 namespace app::db {
+
+class Session;
+class Tx;
 
 // What core functions read and write through: a transaction handle, or the
 // auto-commit session of a book's worker.
@@ -41,6 +45,12 @@ public:
     void script(std::string_view sql) override;
     std::uint64_t id() const { return m_id; }
 
+    // Work that must outlast a rollback of this transaction: when it is rolled
+    // back, `work` runs right after in a transaction of its own (a failure
+    // there is ignored); when it commits, `work` is dropped. A wrong PIN is
+    // counted this way although the refusal it causes rolls everything back.
+    void afterRollback(std::function<void(Tx&)> work);
+
 private:
     friend class Session;
     Tx(Commands& cmds, std::uint64_t id) : m_cmds(cmds), m_id(id) {}
@@ -50,6 +60,7 @@ private:
     Commands& m_cmds;
     std::uint64_t m_id;
     bool m_open = true;
+    std::vector<std::function<void(Tx&)>> m_afterRollback;
 };
 
 // The book as seen from its worker thread: synchronous calls, in auto-commit
@@ -79,6 +90,7 @@ public:
             }
         } catch (...) {
             tx.rollbackQuietly();
+            runAfterRollback(tx);
             throw;
         }
     }
@@ -88,6 +100,8 @@ public:
     bool takeWrote() { return std::exchange(m_wrote, false); }
 
 private:
+    void runAfterRollback(Tx& rolledBack) noexcept;
+
     Commands& m_cmds;
     std::string m_db;
     bool m_wrote = false;

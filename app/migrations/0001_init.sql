@@ -283,6 +283,15 @@ CREATE TABLE users (
     created_at          TEXT NOT NULL
 );
 
+-- The book's one PIN throttle: wrong PINs in a row, from any PIN pad, and
+-- when the next try may be made. Kept in the book so that restarting the
+-- program does not hand out fresh guesses. At most one row.
+CREATE TABLE pin_throttle (
+    id         INTEGER PRIMARY KEY CHECK (id = 1),
+    misses     INTEGER NOT NULL DEFAULT 0,
+    wait_until TEXT
+);
+
 -- Record of each role's default rights as the book was set up; checks use the built-in table.
 CREATE TABLE role_permissions (
     role       TEXT NOT NULL,

@@ -697,13 +697,20 @@ std::string_view createRight(VoucherType type) {
 
 // Checked here, for the acting user, so that a hidden button is never the
 // only guard. The program's own writes (no user) pass.
-void requireRight(db::Tx& tx, const std::optional<std::int64_t>& userId, std::string_view right) {
-    if (userId && !right.empty()) users::requirePermission(tx, *userId, right);
+void requireRight(db::Tx& tx, const std::optional<std::int64_t>& userId, std::string_view right,
+                  const std::optional<std::string>& ownerPin, const Clock& clock) {
+    if (!userId || right.empty()) return;
+    const auto pin = ownerPin ? std::optional<std::string_view>(*ownerPin) : std::nullopt;
+    users::requirePermission(tx, *userId, right, pin, clock);
 }
 
-// A bill made today may be changed by whoever may make bills; older ones need the owner's right.
-std::string_view changeRight(const std::string& voucherDate, const Clock& clock) {
-    return voucherDate == today(clock) ? "bill.edit_today" : "bill.edit_old";
+// A bill of today may be changed by whoever may make bills, as long as it
+// stays today's; one from an earlier day, or one moved to another day, needs
+// the owner's right: else staff could move today's bill into last month.
+std::string_view changeRight(const std::string& storedDate, const std::string& newDate,
+                             const Clock& clock) {
+    const std::string now = today(clock);
+    return storedDate == now && newDate == now ? "bill.edit_today" : "bill.edit_old";
 }
 
 }  // namespace
@@ -711,7 +718,7 @@ std::string_view changeRight(const std::string& voucherDate, const Clock& clock)
 CreateResult createVoucher(db::Tx& tx, const VoucherInput& input, const CreateOptions& options,
                            const Clock& clock) {
     const std::string& date = dateOf(input);
-    requireRight(tx, options.userId, createRight(typeOf(input)));
+    requireRight(tx, options.userId, createRight(typeOf(input)), options.ownerPin, clock);
     company::checkYearOpen(tx, date);
     const BuiltPosting built = buildPosting(tx, input, options.ledgers);
     const VoucherType type = built.header.type;
@@ -766,8 +773,8 @@ ChangeResult editVoucher(db::Tx& tx, std::int64_t id, const VoucherInput& input,
     const Stored s = mustRead(tx, id);
     if (s.status == "cancelled") throw std::runtime_error("a cancelled voucher cannot be edited");
     if (typeOf(input) != s.type) throw std::runtime_error("use convert to change a voucher's type");
-    requireRight(tx, options.userId, changeRight(s.date, clock));
     const std::string& date = dateOf(input);
+    requireRight(tx, options.userId, changeRight(s.date, date, clock), options.ownerPin, clock);
     company::checkYearOpen(tx, s.date);
     company::checkYearOpen(tx, date);
     // The number belongs to the year it was taken in; a date outside that
@@ -814,7 +821,7 @@ ChangeResult cancelVoucher(db::Tx& tx, std::int64_t id, const CancelOptions& opt
                            const Clock& clock) {
     const Stored s = mustRead(tx, id);
     if (s.status == "cancelled") return {{}, 0, s.version};
-    requireRight(tx, options.userId, "bill.cancel");
+    requireRight(tx, options.userId, "bill.cancel", options.ownerPin, clock);
     company::checkYearOpen(tx, s.date);
 
     std::vector<Change> changes{{.kind = ChangeKind::Cancelled, .number = s.number}};
@@ -840,7 +847,6 @@ ChangeResult cancelVoucher(db::Tx& tx, std::int64_t id, const CancelOptions& opt
 void restoreVersion(db::Tx& tx, std::int64_t id, const RestoreOptions& options,
                     const Clock& clock) {
     const Stored s = mustRead(tx, id);
-    requireRight(tx, options.userId, changeRight(s.date, clock));
     const auto kept = tx.select(R"(
         SELECT id, version, snapshot
         FROM voucher_versions
@@ -854,6 +860,8 @@ void restoreVersion(db::Tx& tx, std::int64_t id, const RestoreOptions& options,
         throw PostingError("version-mismatch", "asked for version " + idText(options.version) +
                                                    ", newest kept is " + idText(newest));
     Snapshot snap = parseSnapshot(kept[0]["snapshot"].toText(), s.type, id, newest);
+    requireRight(tx, options.userId, changeRight(s.date, snap.header.date, clock), options.ownerPin,
+                 clock);
     company::checkYearOpen(tx, s.date);
     company::checkYearOpen(tx, snap.header.date);
 

@@ -19,6 +19,8 @@ namespace app::posting {
 
 struct CreateOptions {
     std::optional<std::int64_t> userId{};
+    // Typed by the owner on the spot when the user lacks the right.
+    std::optional<std::string> ownerPin{};
     // The book's system ledgers when the caller keeps them (a bill screen
     // saving many bills); read afresh when absent.
     std::optional<SystemLedgers> ledgers{};
@@ -41,11 +43,13 @@ CreateResult createVoucher(db::Session& book, const VoucherInput& input,
 struct EditOptions {
     std::string reason{};
     std::optional<std::int64_t> userId{};
+    std::optional<std::string> ownerPin{};
 };
 
 struct CancelOptions {
     std::string reason{};
     std::optional<std::int64_t> userId{};
+    std::optional<std::string> ownerPin{};
 };
 
 struct ChangeResult {
@@ -59,6 +63,8 @@ struct ChangeResult {
 // The type never changes ("use convert to change a voucher's type"), nor the
 // number or its financial year: a date in another year is refused with
 // date-in-other-year. Both the stored and the new date must be in open years.
+// Changing needs `bill.edit_today` while both the stored and the new date are
+// today, else `bill.edit_old`.
 ChangeResult editVoucher(db::Tx& tx, std::int64_t id, const VoucherInput& input,
                          const EditOptions& options, const Clock& clock);
 ChangeResult editVoucher(db::Session& book, std::int64_t id, const VoucherInput& input,
@@ -77,11 +83,13 @@ struct RestoreOptions {
     // is not undone by an old undo notice.
     std::int64_t version = 0;
     std::optional<std::int64_t> userId{};
+    std::optional<std::string> ownerPin{};
 };
 
 // The undo of an edit or a cancel. Raises PostingError nothing-to-restore or
 // version-mismatch, fails when the kept snapshot cannot be read, and refuses
 // when the voucher's current date or the restored one is in a locked year.
+// Needs the same right as an edit from the current date to the restored one.
 void restoreVersion(db::Tx& tx, std::int64_t id, const RestoreOptions& options, const Clock& clock);
 void restoreVersion(db::Session& book, std::int64_t id, const RestoreOptions& options,
                     const Clock& clock);

@@ -660,10 +660,10 @@ TEST_F(Posting, DescribeChangesPicksTheSentence) {
 
 TEST_F(Posting, RightsAreCheckedForTheActingUser) {
     const auto staff = book.tx([&](db::Tx& tx) {
-        return users::createUser(tx, "Meena", users::Role::Staff, "5555", users::DetailedView::No, book.clock);
+        return users::createUser(tx, userId, "Meena", users::Role::Staff, "5555", users::DetailedView::No, book.clock);
     });
     const auto ca = book.tx([&](db::Tx& tx) {
-        return users::createUser(tx, "Mr Rao", users::Role::Ca, "6666", users::DetailedView::No, book.clock);
+        return users::createUser(tx, userId, "Mr Rao", users::Role::Ca, "6666", users::DetailedView::No, book.clock);
     });
     const auto refusal = [&](auto work) -> std::string {
         try {
@@ -687,6 +687,9 @@ TEST_F(Posting, RightsAreCheckedForTheActingUser) {
 
     const auto made = create(cashSale("2026-12-14"));
     const auto old = create(cashSale("2026-12-01"));
+    // The owner moved an old bill to today; undoing that takes it back to the old day.
+    const auto moved = create(cashSale("2026-12-01"));
+    const auto move = edit(moved.id, cashSale("2026-12-14"));
     struct Case {
         const char* name;
         std::int64_t user;
@@ -699,6 +702,9 @@ TEST_F(Posting, RightsAreCheckedForTheActingUser) {
         {"staff pays money out", staff, [&](db::Tx& tx, std::int64_t u) { createVoucher(tx, paySupplier, {.userId = u}, book.clock); }, "notAllowed"},
         {"staff changes today's bill", staff, [&](db::Tx& tx, std::int64_t u) { editVoucher(tx, made.id, cashSale("2026-12-14"), {.userId = u}, book.clock); }, ""},
         {"staff changes an old bill", staff, [&](db::Tx& tx, std::int64_t u) { editVoucher(tx, old.id, cashSale("2026-12-01"), {.userId = u}, book.clock); }, "notAllowed"},
+        {"staff moves today's bill into last month", staff, [&](db::Tx& tx, std::int64_t u) { editVoucher(tx, made.id, cashSale("2026-11-20"), {.userId = u}, book.clock); }, "notAllowed"},
+        {"staff undoes the owner's move from an old day", staff, [&](db::Tx& tx, std::int64_t u) { restoreVersion(tx, moved.id, {.version = move.keptVersion, .userId = u}, book.clock); }, "notAllowed"},
+        {"staff moves today's bill with the owner's PIN", staff, [&](db::Tx& tx, std::int64_t u) { editVoucher(tx, made.id, cashSale("2026-12-13"), {.userId = u, .ownerPin = "1234"}, book.clock); }, ""},
         {"staff cancels", staff, [&](db::Tx& tx, std::int64_t u) { cancelVoucher(tx, made.id, {.userId = u}, book.clock); }, "notAllowed"},
         {"owner cancels an old bill", userId, [&](db::Tx& tx, std::int64_t u) { cancelVoucher(tx, old.id, {.userId = u}, book.clock); }, ""},
     };

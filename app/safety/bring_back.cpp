@@ -7,9 +7,9 @@
 
 namespace app::safety {
 
-std::optional<std::string> bringBack(db::Tx& tx, std::int64_t trashId, std::int64_t actingUserId,
+std::optional<BroughtBack> bringBack(db::Tx& tx, std::int64_t trashId, std::int64_t actingUserId,
                                      std::optional<std::string_view> ownerPin, const Clock& clock) {
-    users::requirePermission(tx, actingUserId, "records.delete", ownerPin);
+    users::requirePermission(tx, actingUserId, "records.delete", ownerPin, clock);
     const auto rows = tx.select("SELECT entity, entity_id, label FROM trash WHERE id = ?", {trashId});
     if (rows.empty()) return std::nullopt;
     const std::string label = rows[0]["label"].toText();
@@ -54,13 +54,13 @@ std::optional<std::string> bringBack(db::Tx& tx, std::int64_t trashId, std::int6
     logActivity(tx,
                 {actingUserId, "trash.restore", rows[0]["entity"].toText(), id, label, std::nullopt},
                 clock);
-    return label;
+    return BroughtBack{label, entity.value_or(TrashEntity::Voucher), id};
 }
 
 std::int64_t sendBackToTrash(db::Tx& tx, TrashEntity entity, std::int64_t id, const std::string& label,
                              std::int64_t actingUserId, std::optional<std::string_view> ownerPin,
                              const Clock& clock) {
-    users::requirePermission(tx, actingUserId, "records.delete", ownerPin);
+    users::requirePermission(tx, actingUserId, "records.delete", ownerPin, clock);
     if (entity == TrashEntity::Item) {
         const auto item = tx.select("SELECT opening_value FROM items WHERE id = ? AND deleted_at IS NULL", {id});
         if (!item.empty()) {

@@ -11,11 +11,17 @@
 namespace app::safety {
 
 // Brings a trashed record back, with a `trash.restore` log line, inside the
-// caller's transaction. Needs `records.delete` (or an owner's PIN); a voucher
-// dated in a closed year stays in the trash; a party comes back together with
-// its ledger. An entry whose record is gone is only removed. Gives the entry's
-// label, or nothing for an unknown id.
-std::optional<std::string> bringBack(db::Tx& tx, std::int64_t trashId, std::int64_t actingUserId,
+// caller's transaction. Needs `records.delete` (or an owner's PIN, compared
+// under the book's PIN throttle); a voucher dated in a closed year stays in
+// the trash; a party comes back together with its ledger. An entry whose
+// record is gone is only removed. Gives what came back (for its undo notice),
+// or nothing for an unknown id.
+struct BroughtBack {
+    std::string label;
+    TrashEntity entity = TrashEntity::Voucher;
+    std::int64_t id = 0;
+};
+std::optional<BroughtBack> bringBack(db::Tx& tx, std::int64_t trashId, std::int64_t actingUserId,
                                      std::optional<std::string_view> ownerPin, const Clock& clock);
 
 // Takes a bringBack back (its undo notice): the record goes to the trash

@@ -21,7 +21,7 @@ protected:
         book.exec(R"(INSERT INTO parties (id, ledger_id, kind, name, created_at, updated_at)
                      VALUES (7, 100, 'customer', 'Ravi', 'x', 'x'))");
         staff = book.tx([&](db::Tx& tx) {
-            return users::createUser(tx, "Meena", users::Role::Staff, "5555", users::DetailedView::No, book.clock);
+            return users::createUser(tx, owner, "Meena", users::Role::Staff, "5555", users::DetailedView::No, book.clock);
         });
     }
     std::int64_t trashParty() {
@@ -144,31 +144,6 @@ TEST_F(SafetyTest, DataCheckNamesUnbalancedBillsBeforeTheBooksTotal) {
     EXPECT_EQ(problems[1], (Problem{"booksOff", {{"amount", std::int64_t{250}}}}));
 }
 
-TEST(PinThrottle, FiveFreeMissesThenDoublingWaits) {
-    tarlo::test::CompanyBook book;
-    book.create();
-    users::PinThrottle throttle(book.clock);
-    book.session([&](db::Session& s) {
-        for (int i = 0; i < 4; ++i) EXPECT_FALSE(users::signIn(s, throttle, "0000", book.clock));
-        EXPECT_EQ(throttle.waitSeconds(), 0);
-        EXPECT_FALSE(users::signIn(s, throttle, "0000", book.clock));
-        EXPECT_EQ(throttle.waitSeconds(), 30);
-        try {
-            users::signIn(s, throttle, "1234", book.clock);  // even the right PIN waits
-            FAIL();
-        } catch (const AppError& e) {
-            EXPECT_EQ(e.key(), "pinWait");
-            EXPECT_EQ(e.args().at("count"), TextArg(std::int64_t{30}));
-        }
-        book.clock.advance(seconds(30));
-        EXPECT_FALSE(users::signIn(s, throttle, "0000", book.clock));
-        EXPECT_EQ(throttle.waitSeconds(), 60);
-        book.clock.advance(seconds(60));
-        EXPECT_TRUE(users::signIn(s, throttle, "1234", book.clock));
-        EXPECT_EQ(throttle.waitSeconds(), 0);
-    });
-}
-
 TEST(UserGuards, NeverTurnOffYourselfOrTheLastOwner) {
     tarlo::test::CompanyBook book;
     book.create();
@@ -181,15 +156,14 @@ TEST(UserGuards, NeverTurnOffYourselfOrTheLastOwner) {
         return "";
     };
     const auto staff = book.tx([&](db::Tx& tx) {
-        return users::createUser(tx, "Meena", users::Role::Staff, "5555", users::DetailedView::No, book.clock);
+        return users::createUser(tx, 1, "Meena", users::Role::Staff, "5555", users::DetailedView::No, book.clock);
     });
     EXPECT_EQ(key([&](db::Tx& tx) { users::setActive(tx, 1, 1, false); }), "cannotTurnOffYourself");
-    EXPECT_EQ(key([&](db::Tx& tx) { users::setActive(tx, staff, 1, false); }), "lastOwner");
-    EXPECT_EQ(key([&](db::Tx& tx) { users::setRole(tx, 1, users::Role::Staff); }), "lastOwner");
-    EXPECT_EQ(key([&](db::Tx& tx) { users::setRole(tx, staff, users::Role::Owner); }), "");
-    EXPECT_EQ(key([&](db::Tx& tx) { users::setRole(tx, 1, users::Role::Staff); }), "");
-    EXPECT_EQ(key([&](db::Tx& tx) { users::changePin(tx, staff, "1234", book.clock); }), "pinTaken");
-    EXPECT_EQ(key([&](db::Tx& tx) { users::changePin(tx, staff, "5555", book.clock); }), "");  // own PIN again
+    EXPECT_EQ(key([&](db::Tx& tx) { users::setRole(tx, 1, 1, users::Role::Staff); }), "lastOwner");
+    EXPECT_EQ(key([&](db::Tx& tx) { users::setRole(tx, 1, staff, users::Role::Owner); }), "");
+    EXPECT_EQ(key([&](db::Tx& tx) { users::setRole(tx, 1, 1, users::Role::Staff); }), "");
+    EXPECT_EQ(key([&](db::Tx& tx) { users::changePin(tx, staff, 1, {.pin = "5555"}, book.clock); }), "pinTaken");
+    EXPECT_EQ(key([&](db::Tx& tx) { users::changePin(tx, staff, 1, {.pin = "1234"}, book.clock); }), "");  // own PIN again
 }
 
 TEST(DescribeActivity, LinesForLogRows) {

@@ -90,54 +90,6 @@ std::string newSalt() {
     return hex(bytes.data(), bytes.size());
 }
 
-void checkPinFree(db::Conn& book, std::string_view pin, std::optional<std::int64_t> except);
-
-std::int64_t createUser(db::Tx& tx, std::string_view name, Role role, std::string_view pin,
-                        DetailedView detailed, const Clock& clock) {
-    checkPinFree(tx, pin, std::nullopt);
-    const std::string salt = newSalt();
-    const bool canSwitch = role != Role::Staff || detailed == DetailedView::Yes;
-    return tx.execute(R"(
-        INSERT INTO users (name, role, pin_hash, pin_salt, is_active, can_switch_detailed, created_at)
-        VALUES (?, ?, ?, ?, 1, ?, ?))",
-                      {name, roleCode(role), hashPin(pin, salt), salt, canSwitch, nowIso(clock)})
-        .lastInsertId;
-}
-
-std::optional<User> findUserByPin(db::Conn& book, std::string_view pin, std::optional<Role> role) {
-    if (!isFourDigits(pin)) return std::nullopt;
-    for (const auto& r : book.select(R"(
-        SELECT id, name, role, pin_hash, pin_salt, is_active, can_switch_detailed, last_login_at
-        FROM users
-        WHERE is_active = 1
-        ORDER BY id)")) {
-        const auto userRole = roleFromCode(r["role"].toText());
-        if (!userRole || (role && *role != *userRole)) continue;
-        if (hashPin(pin, r["pin_salt"].toText()) != r["pin_hash"].toText()) continue;
-        return User{r["id"].toInt(), r["name"].toText(), *userRole, true,
-                    r["can_switch_detailed"].toInt() != 0, r["last_login_at"].optText()};
-    }
-    return std::nullopt;
-}
-
-void stampLogin(db::Conn& book, std::int64_t userId, const Clock& clock) {
-    book.execute("UPDATE users SET last_login_at = ? WHERE id = ?", {nowIso(clock), userId});
-}
-
-db::Rows listSessions(db::Conn& book, std::int64_t limit) {
-    return book.select(R"(
-        SELECT s.id, s.device, s.started_at, s.last_seen_at, s.ended_at, u.name, u.role
-        FROM sessions s
-        JOIN users u ON u.id = s.user_id
-        ORDER BY s.started_at DESC, s.id DESC
-        LIMIT ?)",
-                       {limit});
-}
-
-}  // namespace app::users
-
-namespace app::users {
-
 namespace {
 
 User userOf(const db::Row& r) {
@@ -149,28 +101,170 @@ User userOf(const db::Row& r) {
                 r["last_login_at"].optText()};
 }
 
-}  // namespace
+constexpr std::int64_t kFreeMisses = 5;
 
-void checkPinFree(db::Conn& book, std::string_view pin, std::optional<std::int64_t> except) {
-    if (!isFourDigits(pin)) throw AppError("pinNotFourDigits");
-    for (const auto& row : book.select("SELECT id, pin_hash, pin_salt FROM users")) {
-        if (except && row["id"].toInt() == *except) continue;
-        if (hashPin(pin, row["pin_salt"].toText()) == row["pin_hash"].toText())
-            throw AppError("pinTaken");
-    }
+// The wait earned by this many wrong PINs in a row: none for the first four,
+// 30 seconds from the fifth, doubling with each further miss, at most a day.
+std::chrono::seconds waitAfter(std::int64_t misses) {
+    if (misses < kFreeMisses) return std::chrono::seconds{0};
+    const std::int64_t doublings = std::min<std::int64_t>(misses - kFreeMisses, 12);
+    return std::chrono::seconds{std::min<std::int64_t>(std::int64_t{30} << doublings, 86400)};
 }
 
-namespace {
+struct Throttle {
+    std::int64_t misses = 0;
+    std::optional<std::string> waitUntil;
+};
+
+Throttle readThrottle(db::Conn& book) {
+    const auto rows = book.select(R"(
+        SELECT misses, wait_until
+        FROM pin_throttle
+        WHERE id = 1)");
+    if (rows.empty()) return {};
+    return {rows[0]["misses"].toInt(), rows[0]["wait_until"].optText()};
+}
+
+std::int64_t secondsToWait(const Throttle& t, const Clock& clock) {
+    if (!t.waitUntil) return 0;
+    const auto left = parseIsoUtc(*t.waitUntil) - clock.now();
+    if (left <= Clock::TimePoint::duration::zero()) return 0;
+    // A clock set back never stretches the wait beyond what the misses earned.
+    const auto capped = std::min<Clock::TimePoint::duration>(left, waitAfter(t.misses));
+    return std::chrono::ceil<std::chrono::seconds>(capped).count();
+}
+
+void writeMiss(db::Tx& tx, Clock::TimePoint at) {
+    tx.execute(R"(
+        INSERT INTO pin_throttle (id, misses)
+        VALUES (1, 1)
+        ON CONFLICT (id) DO UPDATE
+        SET misses = misses + 1)");
+    const auto wait = waitAfter(readThrottle(tx).misses);
+    tx.execute(R"(
+        UPDATE pin_throttle
+        SET wait_until = ?
+        WHERE id = 1)",
+               {wait > std::chrono::seconds{0} ? db::Value(isoUtc(at + wait)) : db::Value()});
+}
+
+// Who may be matched, and what a match means to someone guessing.
+struct Comparison {
+    PinMatch match{};
+    // Telling whether a new PIN is taken compares it with everyone's,
+    // turned-off users too, except the one whose PIN changes.
+    bool everyone = false;
+    std::optional<std::int64_t> except{};
+    // A match proves who is there and clears the count. For a new PIN a
+    // match is what a guesser looks for, so there it counts as the miss.
+    bool matchIsMiss = false;
+};
+
+// The one place a typed PIN meets the stored hashes: always under the book's
+// throttle, inside the caller's transaction. Gives the matching user.
+std::optional<User> comparePin(db::Tx& tx, std::string_view pin, const Comparison& c,
+                               const Clock& clock) {
+    const Throttle throttle = readThrottle(tx);
+    if (const auto wait = secondsToWait(throttle, clock); wait > 0)
+        throw AppError("pinWait", {{"count", wait}});
+
+    std::optional<User> found;
+    if (isFourDigits(pin)) {
+        for (const auto& r : tx.select(R"(
+            SELECT id, name, role, pin_hash, pin_salt, is_active, can_switch_detailed, last_login_at
+            FROM users
+            ORDER BY id)")) {
+            if (!c.everyone && r["is_active"].toInt() == 0) continue;
+            if (c.except && r["id"].toInt() == *c.except) continue;
+            if (c.match.userId && r["id"].toInt() != *c.match.userId) continue;
+            if (c.match.role && roleFromCode(r["role"].toText()) != c.match.role) continue;
+            if (hashPin(pin, r["pin_salt"].toText()) != r["pin_hash"].toText()) continue;
+            found = userOf(r);
+            break;
+        }
+    }
+    if (found.has_value() == c.matchIsMiss) {
+        // Counted now, and once more after a rollback: the refusal a miss
+        // leads to must not take the count back with it.
+        const auto at = clock.now();
+        writeMiss(tx, at);
+        tx.afterRollback([at](db::Tx& again) { writeMiss(again, at); });
+    } else if (!c.matchIsMiss && throttle.misses > 0) {
+        tx.execute(R"(
+            UPDATE pin_throttle
+            SET misses = 0, wait_until = NULL
+            WHERE id = 1)");
+    }
+    return found;
+}
+
+void checkPinFree(db::Tx& tx, std::string_view pin, std::optional<std::int64_t> except,
+                  const Clock& clock) {
+    if (!isFourDigits(pin)) throw AppError("pinNotFourDigits");
+    if (comparePin(tx, pin, {.everyone = true, .except = except, .matchIsMiss = true}, clock))
+        throw AppError("pinTaken");
+}
+
+std::int64_t insertUser(db::Tx& tx, std::string_view name, Role role, std::string_view pin,
+                        DetailedView detailed, const Clock& clock) {
+    checkPinFree(tx, pin, std::nullopt, clock);
+    const std::string salt = newSalt();
+    const bool canSwitch = role != Role::Staff || detailed == DetailedView::Yes;
+    const auto inserted = tx.execute(R"(
+        INSERT INTO users (name, role, pin_hash, pin_salt, is_active, can_switch_detailed, created_at)
+        VALUES (?, ?, ?, ?, 1, ?, ?))",
+                                     {name, roleCode(role), hashPin(pin, salt), salt, canSwitch,
+                                      nowIso(clock)});
+    return inserted.lastInsertId;
+}
 
 std::int64_t activeOwners(db::Conn& book) {
-    return book.select("SELECT count(*) AS n FROM users WHERE role = 'owner' AND is_active = 1")[0]["n"]
-        .toInt();
+    const auto rows = book.select(R"(
+        SELECT count(*) AS n
+        FROM users
+        WHERE role = 'owner' AND is_active = 1)");
+    return rows[0]["n"].toInt();
+}
+
+User mustFind(db::Conn& book, std::int64_t userId) {
+    auto user = findUser(book, userId);
+    if (!user) throw std::runtime_error("no such user");
+    return std::move(*user);
+}
+
+bool holds(db::Conn& book, std::int64_t userId, std::string_view permission) {
+    const auto user = findUser(book, userId);
+    return user && user->isActive && hasPermission(user->role, permission);
 }
 
 }  // namespace
 
-bool isOwnerPin(db::Conn& book, std::string_view pin) {
-    return findUserByPin(book, pin, Role::Owner).has_value();
+std::optional<User> checkPin(db::Tx& tx, std::string_view pin, const PinMatch& match,
+                             const Clock& clock) {
+    return comparePin(tx, pin, {.match = match}, clock);
+}
+
+std::optional<User> checkPin(db::Session& book, std::string_view pin, const PinMatch& match,
+                             const Clock& clock) {
+    return book.transaction([&](db::Tx& tx) { return checkPin(tx, pin, match, clock); });
+}
+
+std::optional<User> signIn(db::Session& book, std::string_view pin, const Clock& clock) {
+    return book.transaction([&](db::Tx& tx) {
+        auto user = checkPin(tx, pin, {}, clock);
+        if (user)
+            tx.execute("UPDATE users SET last_login_at = ? WHERE id = ?",
+                       {nowIso(clock), user->id});
+        return user;
+    });
+}
+
+bool isOwnerPin(db::Tx& tx, std::string_view pin, const Clock& clock) {
+    return checkPin(tx, pin, {.role = Role::Owner}, clock).has_value();
+}
+
+bool isOwnerPin(db::Session& book, std::string_view pin, const Clock& clock) {
+    return checkPin(book, pin, {.role = Role::Owner}, clock).has_value();
 }
 
 std::optional<User> findUser(db::Conn& book, std::int64_t userId) {
@@ -183,11 +277,14 @@ std::optional<User> findUser(db::Conn& book, std::int64_t userId) {
     return userOf(rows[0]);
 }
 
-void requirePermission(db::Conn& book, std::int64_t userId, std::string_view permission,
-                       std::optional<std::string_view> ownerPin) {
-    const auto user = findUser(book, userId);
-    if (user && user->isActive && hasPermission(user->role, permission)) return;
-    if (ownerPin && isOwnerPin(book, *ownerPin)) return;
+void requirePermission(db::Conn& book, std::int64_t userId, std::string_view permission) {
+    if (!holds(book, userId, permission)) throw AppError("notAllowed");
+}
+
+void requirePermission(db::Tx& tx, std::int64_t userId, std::string_view permission,
+                       std::optional<std::string_view> ownerPin, const Clock& clock) {
+    if (holds(tx, userId, permission)) return;
+    if (ownerPin && isOwnerPin(tx, *ownerPin, clock)) return;
     throw AppError("notAllowed");
 }
 
@@ -206,65 +303,63 @@ std::vector<User> activeUsers(db::Conn& book) {
     return out;
 }
 
-void changePin(db::Tx& tx, std::int64_t userId, std::string_view pin, const Clock&) {
-    checkPinFree(tx, pin, userId);
+std::int64_t createFirstOwner(db::Tx& tx, std::string_view name, std::string_view pin,
+                              const Clock& clock) {
+    // Once anyone can sign in, people are added only with the right to.
+    if (!tx.select("SELECT 1 FROM users LIMIT 1").empty()) throw AppError("notAllowed");
+    return insertUser(tx, name, Role::Owner, pin, DetailedView::Yes, clock);
+}
+
+std::int64_t createUser(db::Tx& tx, std::int64_t actingUserId, std::string_view name, Role role,
+                        std::string_view pin, DetailedView detailed, const Clock& clock) {
+    requirePermission(tx, actingUserId, kManageUsers);
+    return insertUser(tx, name, role, pin, detailed, clock);
+}
+
+void changePin(db::Tx& tx, std::int64_t actingUserId, std::int64_t userId, const NewPin& pin,
+               const Clock& clock) {
+    mustFind(tx, userId);
+    if (actingUserId == userId) {
+        // Whoever stands at an unlocked screen must still know the PIN they replace.
+        if (!pin.current || !checkPin(tx, *pin.current, {.userId = userId}, clock))
+            throw AppError("wrongPin");
+    } else {
+        requirePermission(tx, actingUserId, kManageUsers);
+    }
+    checkPinFree(tx, pin.pin, userId, clock);
     const std::string salt = newSalt();
     tx.execute("UPDATE users SET pin_hash = ?, pin_salt = ? WHERE id = ?",
-               {hashPin(pin, salt), salt, userId});
+               {hashPin(pin.pin, salt), salt, userId});
 }
 
 void setActive(db::Tx& tx, std::int64_t actingUserId, std::int64_t userId, bool active) {
-    const auto user = findUser(tx, userId);
-    if (!user) throw std::runtime_error("no such user");
+    requirePermission(tx, actingUserId, kManageUsers);
+    const User user = mustFind(tx, userId);
     if (!active) {
         if (userId == actingUserId) throw AppError("cannotTurnOffYourself");
-        if (user->role == Role::Owner && user->isActive && activeOwners(tx) <= 1)
+        if (user.role == Role::Owner && user.isActive && activeOwners(tx) <= 1)
             throw AppError("lastOwner");
     }
     tx.execute("UPDATE users SET is_active = ? WHERE id = ?", {active, userId});
 }
 
-void setRole(db::Tx& tx, std::int64_t userId, Role role) {
-    const auto user = findUser(tx, userId);
-    if (!user) throw std::runtime_error("no such user");
-    if (user->role == Role::Owner && role != Role::Owner && user->isActive && activeOwners(tx) <= 1)
+void setRole(db::Tx& tx, std::int64_t actingUserId, std::int64_t userId, Role role) {
+    requirePermission(tx, actingUserId, kManageUsers);
+    const User user = mustFind(tx, userId);
+    if (user.role == Role::Owner && role != Role::Owner && user.isActive && activeOwners(tx) <= 1)
         throw AppError("lastOwner");
     tx.execute("UPDATE users SET role = ? WHERE id = ?", {roleCode(role), userId});
 }
 
-std::int64_t PinThrottle::waitSeconds() const {
-    const auto left = m_blockedUntil - m_clock.now();
-    if (left <= Clock::TimePoint::duration::zero()) return 0;
-    return std::chrono::ceil<std::chrono::seconds>(left).count();
-}
-
-void PinThrottle::recordMiss() {
-    constexpr int kFreeMisses = 5;
-    ++m_misses;
-    if (m_misses < kFreeMisses) return;
-    // The fifth miss waits 30 s, each further one doubles it (capped at a day).
-    const int doublings = std::min(m_misses - kFreeMisses, 12);
-    const auto wait = std::min<std::int64_t>(30LL << doublings, 86400);
-    m_blockedUntil = m_clock.now() + std::chrono::seconds(wait);
-}
-
-void PinThrottle::recordSuccess() {
-    m_misses = 0;
-    m_blockedUntil = {};
-}
-
-std::optional<User> signIn(db::Conn& book, PinThrottle& throttle, std::string_view pin,
-                           const Clock& clock) {
-    if (const auto wait = throttle.waitSeconds(); wait > 0)
-        throw AppError("pinWait", {{"count", wait}});
-    auto user = findUserByPin(book, pin);
-    if (!user) {
-        throttle.recordMiss();
-        return std::nullopt;
-    }
-    throttle.recordSuccess();
-    stampLogin(book, user->id, clock);
-    return user;
+void setDetailedView(db::Tx& tx, std::int64_t actingUserId, std::int64_t userId,
+                     DetailedView detailed) {
+    requirePermission(tx, actingUserId, kManageUsers);
+    mustFind(tx, userId);
+    tx.execute(R"(
+        UPDATE users
+        SET can_switch_detailed = ?
+        WHERE id = ?)",
+               {detailed == DetailedView::Yes, userId});
 }
 
 std::int64_t startSession(db::Conn& book, std::int64_t userId, std::string_view device,
@@ -294,6 +389,24 @@ void logOutSession(db::Tx& tx, std::int64_t actingUserId, std::int64_t sessionId
     requirePermission(tx, actingUserId, "settings.manage");
     tx.execute("UPDATE sessions SET ended_at = ?, ended_by = ? WHERE id = ? AND ended_at IS NULL",
                {nowIso(clock), actingUserId, sessionId});
+}
+
+db::Rows listPeople(db::Conn& book) {
+    return book.select(R"(
+        SELECT id, name, role, is_active, can_switch_detailed, last_login_at,
+               (SELECT count(*) FROM users WHERE role = 'owner' AND is_active = 1) AS owners
+        FROM users
+        ORDER BY role = 'owner' DESC, is_active DESC, name, id)");
+}
+
+db::Rows listSessions(db::Conn& book, std::int64_t limit) {
+    return book.select(R"(
+        SELECT s.id, s.device, s.started_at, s.last_seen_at, s.ended_at, u.name, u.role
+        FROM sessions s
+        JOIN users u ON u.id = s.user_id
+        ORDER BY s.started_at DESC, s.id DESC
+        LIMIT ?)",
+                       {limit});
 }
 
 }  // namespace app::users

@@ -150,7 +150,7 @@ TEST(SafetyScreens, UsersSectionGuardsAndAdds) {
     QTest::keyClicks(pad, "4321");
     ASSERT_TRUE(QTest::qWaitFor([&] { return p.count("SELECT count(*) FROM users WHERE name = 'Ravi' AND role = 'staff'") == 1; }, 5000));
     EXPECT_EQ(p.count("SELECT count(*) FROM activity_log WHERE action = 'settings.users' AND summary = 'Added user Ravi'"), 1);
-    const auto ravi = p.onBook([](app::db::Session& s) { return app::users::findUserByPin(s, "4321"); });
+    const auto ravi = p.onBook([&](app::db::Session& s) { return app::users::checkPin(s, "4321", {}, p.clock); });
     ASSERT_TRUE(ravi.has_value());
     EXPECT_EQ(ravi->name, "Ravi");
 }
@@ -160,7 +160,7 @@ TEST(SafetyScreens, UsersSectionGuardsAndAdds) {
 TEST(SafetyScreens, DevicesEndAnotherSession) {
     Program p;
     const auto other = p.onBook([&](app::db::Session& s) {
-        const auto staff = app::users::findUserByPin(s, app::books::kPracticeStaffPin);
+        const auto staff = app::users::checkPin(s, app::books::kPracticeStaffPin, {}, p.clock);
         return app::users::startSession(s, staff->id, "browser:Phone", p.clock);
     });
     p.go("safety.devices");

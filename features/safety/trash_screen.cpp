@@ -143,29 +143,18 @@ void TrashScreen::bringBack() {
 }
 
 void TrashScreen::run(std::int64_t trashId, std::optional<std::string> ownerPin) {
-    struct Back {
-        std::optional<std::string> label;
-        std::string entity;
-        std::int64_t entityId = 0;
-    };
     if (!m_ctx.user) return;
     const std::int64_t userId = m_ctx.user->id;
     const app::Clock& clock = m_ctx.ui.clock;
     m_bringBack->setEnabled(false);
-    auto book = m_ctx.ui.current.get();
-    shell::onBook<Back>(
-        book, this,
+    using Back = std::optional<app::safety::BroughtBack>;
+    shell::onCurrentBook<Back>(
+        m_ctx.ui.current, this,
         [trashId, userId, ownerPin, &clock](app::db::Session& s) {
             return s.transaction([&](app::db::Tx& tx) {
-                Back back;
-                const auto rows = tx.select("SELECT entity, entity_id FROM trash WHERE id = ?", {trashId});
-                if (rows.empty()) return back;
-                back.entity = rows[0]["entity"].toText();
-                back.entityId = rows[0]["entity_id"].toInt();
                 const std::optional<std::string_view> pin =
                     ownerPin ? std::optional<std::string_view>(*ownerPin) : std::nullopt;
-                back.label = app::safety::bringBack(tx, trashId, userId, pin, clock);
-                return back;
+                return app::safety::bringBack(tx, trashId, userId, pin, clock);
             });
         },
         [this, userId, ownerPin, &clock](std::future<Back>& f) {
@@ -177,18 +166,16 @@ void TrashScreen::run(std::int64_t trashId, std::optional<std::string> ownerPin)
                 m_message->setText(m_ctx.ui.errorText(std::current_exception()));
                 return;
             }
-            if (!back.label) return;
+            if (!back) return;
             m_message->clear();
-            const auto entity = app::safety::trashEntityFromCode(back.entity);
-            if (!entity || !m_ctx.undo) return;
+            if (!m_ctx.undo) return;
             m_ctx.undo->showNotice(
-                safetyText(m_ctx.ui, "isBack", {{"label", *back.label}}), {},
-                [entity = *entity, id = back.entityId, label = *back.label, userId, ownerPin,
-                 &clock](app::db::Session& s) {
+                safetyText(m_ctx.ui, "isBack", {{"label", back->label}}), {},
+                [back = *back, userId, ownerPin, &clock](app::db::Session& s) {
                     s.transaction([&](app::db::Tx& tx) {
                         const std::optional<std::string_view> pin =
                             ownerPin ? std::optional<std::string_view>(*ownerPin) : std::nullopt;
-                        app::safety::sendBackToTrash(tx, entity, id, label, userId, pin, clock);
+                        app::safety::sendBackToTrash(tx, back.entity, back.id, back.label, userId, pin, clock);
                     });
                 });
         });

@@ -10,6 +10,7 @@
 #include "app/safety/activity_log.h"
 #include "app/users/users.h"
 #include "shell/async.h"
+#include "shell/dialogs.h"
 #include "features/safety/widgets.h"
 #include "shell/pin_pad.h"
 #include "shell/undo_toast.h"
@@ -32,6 +33,24 @@ const char* roleHintKey(const std::string& role) {
     return "hintStaff";
 }
 
+// "Works as": the role list with a line saying what the chosen role may do.
+// Both the new-person dialog and the change-role dialog use it.
+QComboBox* addRolePicker(const shell::UiContext& ui, QDialog& dialog, QVBoxLayout* layout, const std::string& current,
+                         const char* objectName) {
+    layout->addWidget(plainLabel(safetyText(ui, "worksAs"), &dialog));
+    auto* role = new QComboBox(&dialog);
+    role->setObjectName(objectName);
+    for (const char* code : {"staff", "ca", "owner"}) role->addItem(safetyText(ui, roleKey(code)), code);
+    role->setCurrentIndex(std::max(0, role->findData(QString::fromStdString(current))));
+    layout->addWidget(role);
+    auto* hint = plainLabel(safetyText(ui, roleHintKey(current)), &dialog);
+    layout->addWidget(hint);
+    QObject::connect(role, &QComboBox::currentIndexChanged, hint, [ui, role, hint] {
+        hint->setText(safetyText(ui, roleHintKey(role->currentData().toString().toStdString())));
+    });
+    return role;
+}
+
 void logUsers(app::db::Tx& tx, std::int64_t actor, std::int64_t userId, const std::string& summary,
               const app::Clock& clock) {
     app::safety::logActivity(tx, {actor, "settings.users", "user", userId, summary, std::nullopt}, clock);
@@ -41,7 +60,10 @@ void logUsers(app::db::Tx& tx, std::int64_t actor, std::int64_t userId, const st
 // changes their own. The typed digits live only in the pad and this dialog.
 class PinFlow : public QDialog {
 public:
-    using CheckCurrent = std::function<bool(const std::string&)>;
+    // Answers on the UI thread whether the PIN signs in this person; an
+    // error (a wait after too many wrong PINs) is shown on the pad.
+    using CheckCurrent =
+        std::function<void(const std::string&, std::function<void(std::exception_ptr, bool ok)>)>;
     using Done = std::function<void(std::exception_ptr)>;
     using Finish = std::function<void(const std::string& pin, Done done)>;
 
@@ -77,14 +99,23 @@ private:
 
     void submitted(const std::string& pin) {
         switch (m_step) {
-            case Step::Current:
-                if (m_check(pin)) {
-                    setStep(Step::New);
-                    m_pad->clear();
-                } else {
-                    m_pad->refuse(m_ui.text("errors", "wrongPin"));
-                }
+            case Step::Current: {
+                m_pad->setEnabled(false);
+                QPointer<PinFlow> self(this);
+                m_check(pin, [self](std::exception_ptr error, bool ok) {
+                    auto* const me = self.data();
+                    if (!me) return;
+                    me->m_pad->setEnabled(true);
+                    me->m_pad->setFocus();
+                    if (ok) {
+                        me->setStep(Step::New);
+                        me->m_pad->clear();
+                    } else {
+                        me->m_pad->refuse(error ? me->m_ui.errorText(error) : me->m_ui.text("errors", "wrongPin"));
+                    }
+                });
                 return;
+            }
             case Step::New:
                 m_first = pin;
                 setStep(Step::Again);
@@ -133,13 +164,7 @@ UsersSection::UsersSection(const shell::ScreenContext& context, Services& servic
     : QWidget(parent),
       m_ctx(context),
       m_services(services),
-      m_query(context.ui.current, [](app::db::Session& s) {
-          return s.select(R"(
-              SELECT id, name, role, is_active, can_switch_detailed, last_login_at,
-                     (SELECT count(*) FROM users WHERE role = 'owner' AND is_active = 1) AS owners
-              FROM users
-              ORDER BY role = 'owner' DESC, is_active DESC, name, id)");
-      }) {
+      m_query(context.ui.current, [](app::db::Session& s) { return app::users::listPeople(s); }) {
     setObjectName("usersSection");
     const auto& ui = m_ctx.ui;
     auto* layout = new QVBoxLayout(this);
@@ -192,7 +217,7 @@ void UsersSection::render() {
     if (!rows) return;
     const auto& ui = m_ctx.ui;
     const auto language = ui.language.get();
-    const auto& me = m_services.lifecycle.user();
+    const auto& me = m_ctx.user;
     const std::int64_t keep = m_list->currentItem() ? m_list->currentItem()->data(kIdRole).toLongLong() : 0;
     m_list->clear();
     for (const auto& r : *rows) {
@@ -226,7 +251,7 @@ std::optional<UsersSection::Person> UsersSection::selected() const {
 
 void UsersSection::updateButtons() {
     const auto p = selected();
-    const auto& me = m_services.lifecycle.user();
+    const auto& me = m_ctx.user;
     const bool self = p && me && me->id == p->id;
     const int owners = m_list->currentItem() ? m_list->currentItem()->data(kIdRole + 5).toInt() : 0;
     const bool lastOwner = p && p->active && p->role == "owner" && owners <= 1;
@@ -240,11 +265,11 @@ void UsersSection::updateButtons() {
 }
 
 void UsersSection::write(std::function<void(app::db::Tx&, std::int64_t)> work, std::function<void()> after) {
-    const auto& me = m_services.lifecycle.user();
-    if (!me || !m_ctx.ui.current.isOpen()) return;
+    const auto& me = m_ctx.user;
+    if (!me) return;
     const std::int64_t actor = me->id;
-    shell::onBook<void>(
-        m_ctx.ui.current.get(), this,
+    shell::onCurrentBook<void>(
+        m_ctx.ui.current, this,
         [work, actor](app::db::Session& s) {
             s.transaction([&](app::db::Tx& tx) {
                 app::users::requirePermission(tx, actor, "settings.manage");
@@ -272,22 +297,13 @@ void UsersSection::addPerson() {
     auto* name = new QLineEdit(&ask);
     name->setObjectName("personName");
     l->addWidget(name);
-    l->addWidget(plainLabel(safetyText(ui, "worksAs"), &ask));
-    auto* role = new QComboBox(&ask);
-    role->setObjectName("personRole");
-    for (const char* code : {"staff", "ca", "owner"}) role->addItem(safetyText(ui, roleKey(code)), code);
-    l->addWidget(role);
-    auto* hint = plainLabel(safetyText(ui, "hintStaff"), &ask);
-    l->addWidget(hint);
+    auto* role = addRolePicker(ui, ask, l, "staff", "personRole");
     auto* error = plainLabel("", &ask, "personError");
     l->addWidget(error);
     auto* buttons = new QDialogButtonBox(&ask);
     buttons->addButton(safetyText(ui, "next"), QDialogButtonBox::AcceptRole);
     buttons->addButton(safetyText(ui, "cancel"), QDialogButtonBox::RejectRole);
     l->addWidget(buttons);
-    connect(role, &QComboBox::currentIndexChanged, &ask, [&] {
-        hint->setText(safetyText(ui, roleHintKey(role->currentData().toString().toStdString())));
-    });
     connect(buttons, &QDialogButtonBox::rejected, &ask, &QDialog::reject);
     connect(buttons, &QDialogButtonBox::accepted, &ask, [&] {
         if (name->text().trimmed().isEmpty()) {
@@ -309,16 +325,16 @@ void UsersSection::addPerson() {
         [self, who, chosen, &clock](const std::string& pin, PinFlow::Done done) {
             auto* const me = self.data();
             if (!me) return;
-            const auto& signedIn = me->m_services.lifecycle.user();
+            const auto& signedIn = me->m_ctx.user;
             if (!signedIn) return;
             const std::int64_t actor = signedIn->id;
-            shell::onBook<void>(
-                me->m_ctx.ui.current.get(), self,
+            shell::onCurrentBook<void>(
+                me->m_ctx.ui.current, me,
                 [who, chosen, pin, actor, &clock](app::db::Session& s) {
                     s.transaction([&](app::db::Tx& tx) {
                         app::users::requirePermission(tx, actor, "settings.manage");
                         const auto id =
-                            app::users::createUser(tx, who, chosen, pin, app::users::DetailedView::No, clock);
+                            app::users::createUser(tx, actor, who, chosen, pin, app::users::DetailedView::No, clock);
                         logUsers(tx, actor, id, "Added user " + who, clock);
                     });
                 },
@@ -340,40 +356,49 @@ void UsersSection::addPerson() {
 
 void UsersSection::changePin() {
     const auto p = selected();
-    const auto& me = m_services.lifecycle.user();
+    const auto& me = m_ctx.user;
     if (!p || !me) return;
     const auto& ui = m_ctx.ui;
     const bool self = me->id == p->id;
     const app::Clock& clock = ui.clock;
     PinFlow::CheckCurrent check;
+    // The core asks for the current PIN again when the new one is saved.
+    auto current = std::make_shared<std::optional<std::string>>();
     if (self) {
-        auto book = ui.current.get();
         const std::int64_t id = p->id;
         // The current PIN must sign in this very person.
-        check = [book, id](const std::string& pin) {
-            return book
-                ->run([pin, id](app::db::Session& s) {
-                    const auto found = app::users::findUserByPin(s, pin);
-                    return found && found->id == id;
-                })
-                .get();
+        check = [this, id, current, &clock](const std::string& pin, std::function<void(std::exception_ptr, bool)> answer) {
+            shell::onCurrentBook<bool>(
+                m_ctx.ui.current, this,
+                [pin, id, &clock](app::db::Session& s) {
+                    return app::users::checkPin(s, pin, {.userId = id}, clock).has_value();
+                },
+                [pin, current, answer](std::future<bool>& result) {
+                    try {
+                        const bool ok = result.get();
+                        if (ok) *current = pin;
+                        answer(nullptr, ok);
+                    } catch (...) {
+                        answer(std::current_exception(), false);
+                    }
+                });
         };
     }
     QPointer<UsersSection> guard(this);
     auto* flow = new PinFlow(
         ui, self ? safetyText(ui, "ownPinIntro") : safetyText(ui, "newPinFor", {{"name", p->name}}), check,
-        [guard, person = *p, &clock](const std::string& pin, PinFlow::Done done) {
+        [guard, person = *p, current, &clock](const std::string& pin, PinFlow::Done done) {
             if (!guard) return;
-            const auto& signedIn = guard->m_services.lifecycle.user();
+            const auto& signedIn = guard->m_ctx.user;
             if (!signedIn) return;
             const std::int64_t actor = signedIn->id;
-            shell::onBook<void>(
-                guard->m_ctx.ui.current.get(), guard,
-                [person, pin, actor, &clock](app::db::Session& s) {
+            shell::onCurrentBook<void>(
+                guard->m_ctx.ui.current, guard,
+                [person, pin, actor, current = *current, &clock](app::db::Session& s) {
                     s.transaction([&](app::db::Tx& tx) {
                         // Anyone may change their own PIN; someone else's takes the right.
                         if (actor != person.id) app::users::requirePermission(tx, actor, "settings.manage");
-                        app::users::changePin(tx, person.id, pin, clock);
+                        app::users::changePin(tx, actor, person.id, {.pin = pin, .current = current}, clock);
                         logUsers(tx, actor, person.id, "Changed PIN of " + person.name, clock);
                     });
                 },
@@ -401,21 +426,11 @@ void UsersSection::changeRole() {
     ask.setObjectName("roleDialog");
     ask.setWindowTitle(safetyText(ui, "changeRole"));
     auto* l = new QVBoxLayout(&ask);
-    l->addWidget(plainLabel(safetyText(ui, "worksAs"), &ask));
-    auto* role = new QComboBox(&ask);
-    role->setObjectName("newRole");
-    for (const char* code : {"staff", "ca", "owner"}) role->addItem(safetyText(ui, roleKey(code)), code);
-    role->setCurrentIndex(role->findData(QString::fromStdString(p->role)));
-    l->addWidget(role);
-    auto* hint = plainLabel(safetyText(ui, roleHintKey(p->role)), &ask);
-    l->addWidget(hint);
+    auto* role = addRolePicker(ui, ask, l, p->role, "newRole");
     auto* buttons = new QDialogButtonBox(&ask);
     buttons->addButton(safetyText(ui, "save"), QDialogButtonBox::AcceptRole);
     buttons->addButton(safetyText(ui, "cancel"), QDialogButtonBox::RejectRole);
     l->addWidget(buttons);
-    connect(role, &QComboBox::currentIndexChanged, &ask, [&] {
-        hint->setText(safetyText(ui, roleHintKey(role->currentData().toString().toStdString())));
-    });
     connect(buttons, &QDialogButtonBox::accepted, &ask, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, &ask, &QDialog::reject);
     role->setFocus();
@@ -426,7 +441,7 @@ void UsersSection::changeRole() {
     const app::Clock& clock = ui.clock;
     write(
         [person = *p, newRole, &clock](app::db::Tx& tx, std::int64_t actor) {
-            app::users::setRole(tx, person.id, newRole);
+            app::users::setRole(tx, actor, person.id, newRole);
             logUsers(tx, actor, person.id, "Changed what " + person.name + " can do", clock);
         },
         [this, name = p->name, code] {
@@ -438,15 +453,9 @@ void UsersSection::turnOff() {
     const auto p = selected();
     if (!p) return;
     const auto& ui = m_ctx.ui;
-    QMessageBox box(QMessageBox::Question, safetyText(ui, "turnOffAsk", {{"name", p->name}}),
-                    safetyText(ui, "turnOffBody"), QMessageBox::NoButton, this);
-    box.setObjectName("turnOffAsk");
-    box.setTextFormat(Qt::PlainText);
-    auto* yes = box.addButton(safetyText(ui, "turnOff"), QMessageBox::AcceptRole);
-    box.addButton(safetyText(ui, "cancel"), QMessageBox::RejectRole);
-    box.setDefaultButton(yes);
-    box.exec();
-    if (box.clickedButton() != yes) return;
+    if (!shell::confirm(this, safetyText(ui, "turnOffAsk", {{"name", p->name}}), safetyText(ui, "turnOffBody"),
+                        safetyText(ui, "turnOff"), safetyText(ui, "cancel"), "turnOffAsk"))
+        return;
     const app::Clock& clock = ui.clock;
     write(
         [person = *p, &clock](app::db::Tx& tx, std::int64_t actor) {
@@ -455,7 +464,7 @@ void UsersSection::turnOff() {
         },
         [this, person = *p, &clock] {
             m_message->clear();
-            const auto& me = m_services.lifecycle.user();
+            const auto& me = m_ctx.user;
             if (!m_ctx.undo || !me) return;
             const std::int64_t actor = me->id;
             m_ctx.undo->showNotice(safetyText(m_ctx.ui, "isTurnedOff", {{"name", person.name}}), {},
@@ -487,11 +496,8 @@ void UsersSection::setDetailed(bool on) {
     const app::Clock& clock = m_ctx.ui.clock;
     write(
         [person = *p, on, &clock](app::db::Tx& tx, std::int64_t actor) {
-            tx.execute(R"(
-                UPDATE users
-                SET can_switch_detailed = ?
-                WHERE id = ?)",
-                       {on, person.id});
+            app::users::setDetailedView(tx, actor, person.id,
+                                        on ? app::users::DetailedView::Yes : app::users::DetailedView::No);
             logUsers(tx, actor, person.id, "Changed what " + person.name + " can do", clock);
         },
         {});

@@ -57,6 +57,11 @@ public:
     void create(const app::company::CompanyDetails& d = sampleDetails()) {
         tx([&](app::db::Tx& t) { app::company::createCompany(t, d, clock); });
     }
+    // Closes the book and opens its file again, as the next start of the program does.
+    void reopen() {
+        book->close().get();
+        book = app::db::Book::open(host, "company-1.db");
+    }
 
     TempDir dir;
     app::FixedClock clock;

@@ -67,7 +67,9 @@ public:
 
     // Types a PIN where the focus is and waits for its answer.
     void typePin(const char* pin) {
-        QTest::keyClicks(QApplication::focusWidget(), pin);
+        QWidget* pad = QApplication::focusWidget();
+        if (!pad && shell().currentWidget()) pad = shell().currentWidget()->findChild<QWidget*>("pinPad");
+        QTest::keyClicks(pad, pin);
         waitFor([&] { return !program->lifecycle.busy(); });
     }
 
