@@ -3,31 +3,25 @@
 #include <cstdint>
 #include <string>
 
+#include "app/core/utf8.h"
+
 namespace app::units {
 namespace {
 
-constexpr std::string_view kRupeeSign = "\u20B9";
-// Copied figures (bank statements, PDFs, our own formatted output pasted back)
-// carry these between digits as often as a plain space.
-constexpr std::string_view kNoBreakSpace = "\u00A0";
-constexpr std::string_view kNarrowNoBreakSpace = "\u202F";
+constexpr char32_t kRupeeSign = 0x20B9;
 
-bool isAsciiSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-// `text` without white space, commas and `alsoDrop`.
-std::string clean(std::string_view text, std::string_view alsoDrop = {}) {
+// `text` without commas, `alsoDrop` and white space of every kind: copied
+// figures (bank statements, PDFs, chat messages, our own formatted output
+// pasted back) carry no-break, thin and em spaces and line breaks between
+// and around the digits as often as a plain space.
+std::string clean(std::string_view text, char32_t alsoDrop = 0) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
-        const std::string_view rest = text.substr(i);
-        std::size_t skip = 0;
-        for (std::string_view d : {kNoBreakSpace, kNarrowNoBreakSpace, alsoDrop}) {
-            if (!d.empty() && rest.starts_with(d)) skip = d.size();
-        }
-        if (skip == 0 && rest[0] != ',' && !isAsciiSpace(rest[0])) out.push_back(rest[0]);
-        i += skip == 0 ? 1 : skip;
+        const std::size_t start = i;
+        const char32_t c = utf8::next(text, i);
+        if (c == U',' || utf8::isWhiteSpace(c) || (alsoDrop != 0 && c == alsoDrop)) continue;
+        out.append(text.substr(start, i - start));
     }
     return out;
 }

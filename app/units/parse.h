@@ -8,10 +8,11 @@
 namespace app::units {
 
 // An amount as a shopkeeper types or pastes it: "₹1,250.50", "Rs. 40",
-// "-12.", ".5". Every "₹", comma and white space is ignored, then one leading
-// "rs" or "rs." in any case. What remains must be an optional "-", digits, an
-// optional "." and digits, with at least one digit. Digits past the paise are
-// rounded half away from zero. Nothing for anything else, or beyond kMaxPaise.
+// "-12.", ".5". Every "₹", comma and white space (any Unicode space, tab or
+// line break) is ignored, then one leading "rs" or "rs." in any case. What
+// remains must be an optional "-", digits, an optional "." and digits, with at
+// least one digit. Digits past the paise are rounded half away from zero.
+// Nothing for anything else, or beyond kMaxPaise.
 std::optional<Paise> parseAmount(std::string_view text);
 
 // A quantity in the item's unit ("1.25", "-3", "1,000"): commas and white space

@@ -23,6 +23,15 @@ TEST(ParseAmount, ReadsTypedAmountsExactly) {
         {"-0", 0},
         {"1 2 3", 12300},
         {"\u00A012,345\u202F", 1234500},
+        // Pasted figures: em, thin, ideographic and no-break spaces, tabs and line breaks.
+        {"40\u2003", 4000},
+        {"1\u2009250.50", 125050},
+        {"\u3000\u20B9\u00A05\t", 500},
+        {"\r\n1,250\r\n", 125000},
+        {"Rs.\u20055", 500},
+        {"\u2003", std::nullopt},
+        {"4\u200B0", std::nullopt},  // a zero-width space is not white space
+        {"40\xA0", std::nullopt},    // a stray byte is not a no-break space
         {"1.005", 101},
         {"-1.005", -101},
         {"1.00499999", 100},

@@ -1,6 +1,6 @@
-#include "app/search/utf8.h"
+#include "app/core/utf8.h"
 
-namespace app::search::utf8 {
+namespace app::utf8 {
 
 char32_t next(std::string_view text, std::size_t& pos) {
     const auto byte = [&](std::size_t i) {
@@ -64,4 +64,4 @@ void append(std::string& out, char32_t cp) {
     }
 }
 
-}  // namespace app::search::utf8
+}  // namespace app::utf8
