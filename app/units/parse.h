@@ -24,4 +24,13 @@ std::optional<MilliQty> parseQuantity(std::string_view text);
 // "%" allowed, hundredths of a percent kept. Nothing beyond kMaxBasisPoints.
 std::optional<BasisPoints> parseRate(std::string_view text);
 
+// The same, for a field that keeps fewer places than the unit (a quantity of
+// whole pieces, an amount in whole rupees): the typed text is rounded once,
+// half away from zero, straight to `places` decimals and given at the unit's
+// scale, so "2.4995" pieces is 2, not 3 by way of 2.500. Nothing when
+// `places` is below 0 or above the unit's own places.
+std::optional<Paise> parseAmount(std::string_view text, int places);
+std::optional<MilliQty> parseQuantity(std::string_view text, int places);
+std::optional<BasisPoints> parseRate(std::string_view text, int places);
+
 }  // namespace app::units

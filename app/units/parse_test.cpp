@@ -66,6 +66,44 @@ TEST(ParseAmount, ReadsTypedAmountsExactly) {
     }
 }
 
+// A field keeping fewer places than its unit rounds the typed text once,
+// straight to its places: 1.2345 at two places is 1.23, never 1.235 → 1.24.
+TEST(ParseAmount, FewerPlacesRoundOnceStraightToThem) {
+    struct Case {
+        const char* text;
+        int places;
+        std::optional<std::int64_t> quantity;  // MilliQty
+        std::optional<std::int64_t> amount;    // Paise
+    };
+    const Case cases[] = {
+        {"1.2345", 2, 1230, 123},
+        {"2.4995", 0, 2000, 200},
+        {"2.5", 0, 3000, 300},
+        {"-2.5", 0, -3000, -300},
+        {"1.2355", 3, 1236, std::nullopt},
+        {"0.0049", 2, 0, 0},
+        {"0.005", 2, 10, 1},
+        {"9000000000000.4", 0, kMaxMilliQty, 900'000'000'000'000},
+        {"9000000000000.5", 0, std::nullopt, 900'000'000'000'100},
+        {"90000000000000.4", 0, std::nullopt, kMaxPaise},
+        {"1", -1, std::nullopt, std::nullopt},
+        {"1", 4, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto q = parseQuantity(c.text, c.places);
+        EXPECT_EQ(q ? std::optional(q->count()) : std::nullopt, c.quantity)
+            << c.text << " @" << c.places;
+        if (c.places <= 3) {
+            const auto a = parseAmount(c.text, c.places);
+            EXPECT_EQ(a ? std::optional(a->count()) : std::nullopt,
+                      c.places > 2 ? std::nullopt : c.amount)
+                << c.text << " @" << c.places;
+        }
+    }
+    EXPECT_EQ(parseRate("12.55%", 1), BasisPoints{1260});
+    EXPECT_EQ(parseRate("12.549", 1), BasisPoints{1250});
+}
+
 TEST(ParseAmount, QuantitiesAndRatesFollowTheSameRules) {
     EXPECT_EQ(parseQuantity("1.25"), MilliQty{1250});
     EXPECT_EQ(parseQuantity("1,000"), MilliQty{1'000'000});
