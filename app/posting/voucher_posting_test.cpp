@@ -706,5 +706,25 @@ TEST_F(Posting, RightsAreCheckedForTheActingUser) {
         EXPECT_EQ(refusal([&](db::Tx& tx) { c.act(tx, c.user); }), c.refused) << c.name;
 }
 
+// Every load, edit and cancel reads or clears a voucher's children by its id;
+// without an index each of those scanned the whole child table.
+TEST_F(Posting, ChildRowsOfAVoucherAreFoundByIndex) {
+    const char* queries[] = {
+        "SELECT * FROM voucher_lines WHERE voucher_id = ? ORDER BY line_no, id",
+        "SELECT * FROM voucher_payments WHERE voucher_id = ? ORDER BY id",
+        "SELECT id, ledger_id, amount FROM ledger_entries WHERE voucher_id = ? ORDER BY line_no, "
+        "id",
+        "SELECT * FROM stock_movements WHERE voucher_id = ? ORDER BY id",
+        "DELETE FROM voucher_payments WHERE voucher_id = ?",
+    };
+    for (const char* sql : queries) {
+        std::string plan;
+        for (const auto& r : book.select(std::string("EXPLAIN QUERY PLAN ") + sql, {1}))
+            plan += r["detail"].toText() + "; ";
+        EXPECT_NE(plan.find(" INDEX "), std::string::npos) << sql << "\n" << plan;
+        EXPECT_EQ(plan.find("SCAN"), std::string::npos) << sql << "\n" << plan;
+    }
+}
+
 }  // namespace
 }  // namespace app::posting
