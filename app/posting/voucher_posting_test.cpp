@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 #include "app/core/errors.h"
 #include "app/users/users.h"
@@ -435,6 +436,84 @@ TEST_F(Posting, RefusedDocumentsWriteNothing) {
     EXPECT_EQ(book.count("SELECT sum(next_seq) FROM voucher_series"),
               book.count("SELECT count(*) FROM voucher_series"));
     EXPECT_EQ(book.count("SELECT count(*) FROM activity_log"), 0);
+}
+
+// Two absurd bills used to overflow SQLite's sums, after which the party's
+// balance, the data check and cancelling any of its bills failed for good.
+// Every typed or priced amount beyond the ceiling is refused before writing.
+TEST_F(Posting, AmountsBeyondTheCeilingAreRefusedBeforeAnythingIsWritten) {
+    constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
+    const auto cash = book.count("SELECT id FROM ledgers WHERE code = 'cash'");
+    const auto bank = book.count("SELECT id FROM ledgers WHERE code = 'bank'");
+    const auto rent = book.count("SELECT id FROM ledgers WHERE code = 'rent'");
+    const auto partySale = [&](std::vector<LineInput> lines,
+                               std::vector<PaymentInput> payments = {}) {
+        auto in = sale(std::move(lines), std::move(payments), ramesh);
+        in.pricing = Pricing::Exclusive;
+        return VoucherInput{in};
+    };
+    const auto withLine = [&](const std::function<void(LineInput&)>& change) {
+        auto l = line(soap, 10000, 1000, 0);
+        change(l);
+        return partySale({l});
+    };
+    const auto receipt = [&](std::int64_t amount, std::int64_t discount) {
+        return VoucherInput{MoneyInput{.type = VoucherType::Receipt,
+                                       .date = "2026-12-14",
+                                       .partyId = ramesh,
+                                       .amount = Paise{amount},
+                                       .discount = Paise{discount}}};
+    };
+    struct Case {
+        const char* name;
+        VoucherInput input;
+    };
+    const Case cases[] = {
+        {"absurd rate", partySale({line(soap, 5'000'000'000'000'000'000, 1000, 0)})},
+        {"rate at the int64 edge", partySale({line(soap, kInt64Max, 1000, 0)})},
+        {"rate past the ceiling", partySale({line(soap, kMaxPaise + 1, 1000, 0)})},
+        {"rate x qty past the ceiling", partySale({line(soap, kMaxPaise, 2000, 0)})},
+        {"rate x qty past int64", partySale({line(soap, kMaxPaise, kMaxMilliQty, 0)})},
+        {"lines add up past it", partySale({line(soap, 6'000'000'000'000'000, 1000, 0),
+                                            line(rice, 6'000'000'000'000'000, 1000, 0)})},
+        {"tax takes the total past it", partySale({line(soap, 8'000'000'000'000'000, 1000, 2800)})},
+        {"quantity", withLine([](LineInput& l) { l.qty = MilliQty{kMaxMilliQty + 1}; })},
+        {"free quantity", withLine([](LineInput& l) { l.freeQty = MilliQty{kInt64Max}; })},
+        {"line discount", withLine([](LineInput& l) { l.discount = Paise{kMaxPaise + 1}; })},
+        {"cost rate", withLine([](LineInput& l) { l.costRate = Paise{kInt64Max}; })},
+        {"payment",
+         partySale({line(soap, 10000, 1000, 0)}, {pay(PaymentMode::Cash, kMaxPaise + 1)})},
+        {"walk-in payment at the int64 edge",
+         sale({line(soap, 10000, 1000, 0)}, {pay(PaymentMode::Cash, kInt64Max)}, std::nullopt)},
+        {"payments add up past it",
+         partySale({line(soap, 10000, 1000, 0)},
+                   {pay(PaymentMode::Cash, kMaxPaise), pay(PaymentMode::Upi, kMaxPaise)})},
+        {"receipt", receipt(kMaxPaise + 1, 0)},
+        {"receipt with its discount", receipt(kMaxPaise, 1)},
+        {"contra", ContraInput{.date = "2026-12-14",
+                               .fromLedgerId = cash,
+                               .toLedgerId = bank,
+                               .amount = Paise{kInt64Max}}},
+        {"journal",
+         JournalInput{.date = "2026-12-14",
+                      .entries = {{rent, Paise{kMaxPaise + 1}}, {cash, Paise{-(kMaxPaise + 1)}}}}},
+        {"journal adds up past it", JournalInput{.date = "2026-12-14",
+                                                 .entries = {{rent, Paise{kMaxPaise}},
+                                                             {rent, Paise{kMaxPaise}},
+                                                             {cash, Paise{-kMaxPaise}},
+                                                             {bank, Paise{-kMaxPaise}}}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(problemOf([&] { create(c.input); }), "amount-too-large") << c.name;
+    EXPECT_EQ(book.count("SELECT count(*) FROM vouchers"), 0);
+    EXPECT_EQ(book.count("SELECT count(*) FROM activity_log"), 0);
+
+    // At the ceiling itself the books still add up, and a bill can be cancelled.
+    const auto big = create(partySale({line(soap, kMaxPaise, 1000, 0)}));
+    create(partySale({line(soap, kMaxPaise, 1000, 0)}));
+    EXPECT_EQ(book.count("SELECT sum(amount) FROM ledger_entries WHERE amount > 0"), 2 * kMaxPaise);
+    cancel(big.id);
+    EXPECT_EQ(book.count("SELECT count(*) FROM vouchers WHERE status = 'cancelled'"), 1);
 }
 
 TEST_F(Posting, EditThenRestoreGivesBackEveryRow) {
