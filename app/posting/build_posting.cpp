@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "app/company/settings.h"
+#include "app/core/clock.h"
 #include "app/core/errors.h"
 #include "app/tax/tax_engine.h"
 
@@ -340,6 +341,11 @@ std::int64_t moneyLedgerOf(db::Conn& book, PaymentMode mode, const SystemLedgers
 
 BuiltPosting buildPosting(db::Conn& book, const VoucherInput& input,
                           const std::optional<SystemLedgers>& given) {
+    // Dates typed on the screen, refused in the user's words before a year
+    // or a number is looked up for them.
+    checkBookDate(dateOf(input));
+    if (const auto* t = std::get_if<TradeInput>(&input); t && !t->refDate.empty())
+        checkBookDate(t->refDate);
     const SystemLedgers ledgers = given ? *given : readSystemLedgers(book);
     try {
         if (const auto* t = std::get_if<TradeInput>(&input)) {

@@ -516,6 +516,67 @@ TEST_F(Posting, AmountsBeyondTheCeilingAreRefusedBeforeAnythingIsWritten) {
     EXPECT_EQ(book.count("SELECT count(*) FROM vouchers WHERE status = 'cancelled'"), 1);
 }
 
+// Impossible dates were saved, and a voucher could fall outside its own
+// financial year ("+025-04-01" went into a year "25-26" starting 0025-04-01).
+TEST_F(Posting, ImpossibleDatesAreRefusedInTheUsersWords) {
+    const auto made = create(sale({line(soap, 11800, 1000, 1800)}, {}, ramesh));
+    const auto dated = [&](const char* date) {
+        auto in = sale({line(soap, 11800, 1000, 1800)}, {}, ramesh);
+        in.date = date;
+        return in;
+    };
+    const auto refusal = [&](const std::function<void()>& work) -> std::string {
+        try {
+            work();
+        } catch (const AppError& e) {
+            return e.key();
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return "";
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> work;
+        const char* key;
+    };
+    auto purchase = dated("2026-12-14");
+    purchase.type = VoucherType::Purchase;
+    purchase.refDate = "2026-11-31";
+    const Case cases[] = {
+        {"30 February", [&] { create(dated("2025-02-30")); }, "dateNotReal"},
+        {"31 April", [&] { create(dated("2025-04-31")); }, "dateNotReal"},
+        {"signed year", [&] { create(dated("+025-04-01")); }, "dateNotReal"},
+        {"year 9999", [&] { create(dated("9999-12-31")); }, "dateOutOfRange"},
+        {"supplier's bill date", [&] { create(purchase); }, "dateNotReal"},
+        {"receipt",
+         [&] {
+             create(MoneyInput{.type = VoucherType::Receipt,
+                               .date = "2026-02-29",
+                               .partyId = ramesh,
+                               .amount = Paise{100}});
+         },
+         "dateNotReal"},
+        {"edit to a day that is not", [&] { edit(made.id, dated("2026-12-32")); }, "dateNotReal"},
+        {"preview",
+         [&] { book.session([&](db::Session& s) { buildPosting(s, dated("2026-06-31")); }); },
+         "dateNotReal"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(refusal(c.work), c.key) << c.name;
+    EXPECT_EQ(book.count("SELECT count(*) FROM vouchers"), 1);
+    EXPECT_EQ(book.count("SELECT count(*) FROM financial_years"), 1);
+    EXPECT_EQ(voucherInt(made.id, "version"), 1);
+
+    // The first and last days the books hold, and a leap day, each land in their own year.
+    for (const char* date : {"1900-04-01", "2100-03-31", "2024-02-29"}) create(dated(date));
+    EXPECT_EQ(book.count(R"(
+        SELECT count(*)
+        FROM vouchers v
+        JOIN financial_years f ON f.id = v.fy_id
+        WHERE v.date NOT BETWEEN f.start_date AND f.end_date)"),
+              0);
+}
+
 TEST_F(Posting, EditThenRestoreGivesBackEveryRow) {
     const auto a = create(sale({line(soap, 11800, 2000, 1800), line(rice, 5250, 1500, 500)},
                                {pay(PaymentMode::Cash, 10000)}, ramesh));
