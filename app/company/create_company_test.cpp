@@ -187,6 +187,10 @@ TEST(NewCompanyFailure, LeavesTheBookEmpty) {
     EXPECT_EQ(refusal(d), "dateNotReal");
     d.booksBegin = "9999-04-01";
     EXPECT_EQ(refusal(d), "dateOutOfRange");
+    // A NUL in the name made restoring the shop's own backup fail as "another shop".
+    d = CompanyBook::sampleDetails();
+    d.name = std::string("Sharma\0 Store", 13);
+    EXPECT_EQ(refusal(d), "textNotReadable");
     EXPECT_EQ(book.count("SELECT count(*) FROM company"), 0);
     EXPECT_EQ(book.count("SELECT count(*) FROM ledgers"), 0);
     EXPECT_EQ(book.count("SELECT count(*) FROM financial_years"), 0);

@@ -25,6 +25,10 @@ constexpr bool isWhiteSpace(char32_t c) {
            c == 0x205F || c == 0x3000 || c == 0xFEFF;
 }
 
+// Well-formed UTF-8 throughout: no stray or truncated bytes, overlong forms,
+// surrogates or code points past U+10FFFF.
+bool isValidUtf8(std::string_view text);
+
 inline bool isAscii(std::string_view text) {
     for (char c : text) {
         if (static_cast<unsigned char>(c) >= 0x80) return false;

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "app/core/errors.h"
+#include "app/core/utf8.h"
 #include "app/users/users.h"
 #include "tests/support/book_records.h"
 #include "tests/support/company_book.h"
@@ -575,6 +576,57 @@ TEST_F(Posting, ImpossibleDatesAreRefusedInTheUsersWords) {
         JOIN financial_years f ON f.id = v.fy_id
         WHERE v.date NOT BETWEEN f.start_date AND f.end_date)"),
               0);
+}
+
+// Text that was not UTF-8 used to save, after which the bill could never be
+// edited, cancelled or undone. Now no write stores it, and a bill whose rows
+// already hold such bytes (an older book, a restored one) still loads,
+// cancels and undoes.
+TEST_F(Posting, UnreadableTextIsRefusedAndOldRowsHoldingItStillChange) {
+    const auto keyOf = [&](const std::function<void()>& work) -> std::string {
+        try {
+            work();
+        } catch (const AppError& e) {
+            return e.key();
+        }
+        return "";
+    };
+    auto in = sale({line(soap, 11800, 1000, 1800)}, {}, ramesh);
+    in.narration = "Diwali \xE0\xA4";
+    EXPECT_EQ(keyOf([&] { create(in); }), "textNotReadable");
+    in.narration.clear();
+    in.lines[0].description = std::string("Soap\0 extra", 11);
+    EXPECT_EQ(keyOf([&] { create(in); }), "textNotReadable");
+    EXPECT_EQ(book.count("SELECT count(*) FROM vouchers"), 0);
+
+    in.lines[0].description = "Soap";
+    const auto made = create(in);
+    const auto asStoredBefore = [&](const char* sql, const std::string& bytes, std::int64_t id) {
+        book.book
+            ->execute(sql, {db::Blob{std::vector<std::uint8_t>(bytes.begin(), bytes.end())}, id})
+            .get();
+    };
+    asStoredBefore("UPDATE vouchers SET narration = CAST(? AS TEXT) WHERE id = ?",
+                   "Diwali \xE0\xA4", made.id);
+    asStoredBefore("UPDATE parties SET name = CAST(? AS TEXT) WHERE id = ?", "Ram\xE9sh", ramesh);
+
+    const auto loaded = book.session([&](db::Session& s) { return loadVoucher(s, made.id); });
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->voucher()["narration"].toText(), "Diwali \xE0\xA4");
+    // Re-saving the party's name as it is would store it again: refused in words.
+    EXPECT_EQ(keyOf([&] { edit(made.id, sale({line(soap, 11800, 2000, 1800)}, {}, ramesh)); }),
+              "textNotReadable");
+
+    const auto cancelled = cancel(made.id);
+    EXPECT_EQ(voucherInt(made.id, "version"), 2);
+    EXPECT_EQ(cancelled.changes.size(), 3u);  // the cancel, Ramesh's balance, the soap's stock
+    restore(made.id, cancelled.keptVersion);
+    EXPECT_EQ(book.select("SELECT status FROM vouchers WHERE id = ?", {made.id})[0].at(0).toText(),
+              "active");
+    const std::string narration =
+        book.select("SELECT narration FROM vouchers WHERE id = ?", {made.id})[0].at(0).toText();
+    EXPECT_TRUE(narration.starts_with("Diwali ")) << narration;
+    EXPECT_TRUE(utf8::isValidUtf8(narration)) << narration;
 }
 
 TEST_F(Posting, EditThenRestoreGivesBackEveryRow) {
