@@ -155,17 +155,14 @@ NumberField::Reading NumberField::read(const QString& raw) const {
     if (text.isEmpty()) return {K::Empty, std::nullopt};
     const std::string s = text.toStdString();
 
-    const std::int64_t factor = pow10(m_scale - m_options.decimals);
+    const int places = m_options.decimals;
+    const std::int64_t factor = pow10(m_scale - places);
     const std::int64_t max = maxOf(m_options.kind);
-    // Rounded to the field's places, kept at the kind's scale, and never
-    // below 0 where negatives are refused.
+    // Every reading below is rounded once, straight to the field's places,
+    // and kept at the kind's scale; here it is only kept from going below 0
+    // where negatives are refused. Rounding a second time from the kind's
+    // scale took 1.2345 in a 2-place quantity to 1.235 and then 1.24.
     const auto finish = [&](std::int64_t count) -> std::optional<std::int64_t> {
-        if (factor > 1) {
-            std::int64_t q = count / factor;
-            const std::int64_t r = count % factor;
-            if (2 * (r < 0 ? -r : r) >= factor) q += count < 0 ? -1 : 1;
-            count = q * factor;
-        }
         if (count < 0 && m_options.negatives == Negatives::Refused) count = 0;
         if (count > max || count < -max) return std::nullopt;
         return count;
@@ -173,7 +170,7 @@ NumberField::Reading NumberField::read(const QString& raw) const {
 
     // In a rate field "18%" is eighteen percent; as a sum it would be 0.18.
     if (m_options.kind == NumberKind::Rate)
-        if (const auto r = app::units::parseRate(s)) {
+        if (const auto r = app::units::parseRate(s, places)) {
             const auto done = finish(r->count());
             return done ? Reading{K::Value, done} : Reading{K::Invalid, std::nullopt};
         }
@@ -181,7 +178,7 @@ NumberField::Reading NumberField::read(const QString& raw) const {
     if (app::search::looksLikeArithmetic(s)) {
         const auto v = app::search::evaluateArithmetic(s);
         if (!v) return {K::Sum, std::nullopt};
-        const auto d = v->rounded(m_options.decimals);
+        const auto d = v->rounded(places);
         if (!d) return {K::Sum, std::nullopt};
         std::int64_t count = 0;
         if (__builtin_mul_overflow(d->mantissa, factor, &count)) return {K::Sum, std::nullopt};
@@ -200,13 +197,13 @@ NumberField::Reading NumberField::read(const QString& raw) const {
     std::optional<std::int64_t> count;
     switch (m_options.kind) {
         case NumberKind::Money:
-            if (const auto p = app::units::parseAmount(s)) count = p->count();
+            if (const auto p = app::units::parseAmount(s, places)) count = p->count();
             break;
         case NumberKind::Quantity:
-            if (const auto q = app::units::parseQuantity(s)) count = q->count();
+            if (const auto q = app::units::parseQuantity(s, places)) count = q->count();
             break;
         case NumberKind::Rate:
-            if (const auto r = app::units::parseRate(s)) count = r->count();
+            if (const auto r = app::units::parseRate(s, places)) count = r->count();
             break;
         case NumberKind::Number:
             if (isPlainNumber(text))

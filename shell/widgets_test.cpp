@@ -81,6 +81,8 @@ TEST_F(NumberFieldTest, TypedSumsAndNumbers) {
         const char* errorKey;  // in `common`, or empty
     };
     const auto money = NumberField::money();
+    auto wholeRupees = NumberField::money();
+    wholeRupees.decimals = 0;
     const Case cases[] = {
         {"times", money, "12x45", "= 540", "540", 54000, ""},
         {"percent added", money, "450+18%", "= 531", "531", 53100, ""},
@@ -97,6 +99,10 @@ TEST_F(NumberFieldTest, TypedSumsAndNumbers) {
         {"not a number", money, "abc", "", "abc", std::nullopt, "numberNotValid"},
         {"whole pieces", NumberField::quantity(0), "2.5", "", "3", 3000, ""},
         {"kilos", NumberField::quantity(3), "1.2345", "", "1.235", 1235, ""},
+        // Rounded once to the field's places, not first to thousandths.
+        {"two places rounded once", NumberField::quantity(2), "1.2345", "", "1.23", 1230, ""},
+        {"pieces rounded once", NumberField::quantity(0), "2.4995", "", "2", 2000, ""},
+        {"whole rupees rounded once", wholeRupees, "2.495", "", "2", 200, ""},
         {"rate with its sign", NumberField::rate(), "18%", "", "18", 1800, ""},
         {"rate", NumberField::rate(), "12.5", "", "12.5", 1250, ""},
         {"plain number", NumberFieldOptions{}, "1,234.567", "", "1234.57", 123457, ""},

@@ -66,7 +66,8 @@ std::vector<std::string_view> initialSwitches(std::string_view shopType) {
 void createCompany(db::Tx& tx, const CompanyDetails& d, const Clock& clock) {
     const std::string now = nowIso(clock);
     const std::string begin = d.booksBegin.empty() ? today(clock) : d.booksBegin;
-    const YearRecord year = yearOf(begin);  // before any write: a bad date changes nothing
+    checkBookDate(begin);  // before any write: a bad date changes nothing
+    const YearRecord year = yearOf(begin);
 
     tx.execute(R"(
         INSERT INTO company (id, name, name_local, gstin, gst_scheme, state_code, address, city,

@@ -171,11 +171,29 @@ TEST(NewCompanyNames, LocalNamesComeFromTheShopsLanguage) {
 
 TEST(NewCompanyFailure, LeavesTheBookEmpty) {
     CompanyBook book;
+    const auto refusal = [&](const CompanyDetails& d) -> std::string {
+        try {
+            book.create(d);
+        } catch (const AppError& e) {
+            return e.key();
+        }
+        return "";
+    };
     auto d = CompanyBook::sampleDetails();
     d.ownerPin = "12";
-    EXPECT_THROW(book.create(d), AppError);
+    EXPECT_EQ(refusal(d), "pinNotFourDigits");
+    d = CompanyBook::sampleDetails();
+    d.booksBegin = "2025-02-30";
+    EXPECT_EQ(refusal(d), "dateNotReal");
+    d.booksBegin = "9999-04-01";
+    EXPECT_EQ(refusal(d), "dateOutOfRange");
+    // A NUL in the name made restoring the shop's own backup fail as "another shop".
+    d = CompanyBook::sampleDetails();
+    d.name = std::string("Sharma\0 Store", 13);
+    EXPECT_EQ(refusal(d), "textNotReadable");
     EXPECT_EQ(book.count("SELECT count(*) FROM company"), 0);
     EXPECT_EQ(book.count("SELECT count(*) FROM ledgers"), 0);
+    EXPECT_EQ(book.count("SELECT count(*) FROM financial_years"), 0);
 }
 
 TEST(ShopTypes, FiftySixTypesInNineGroups) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <stdexcept>
 
+#include "app/core/clock.h"
 #include "app/core/errors.h"
 
 namespace app::company {
@@ -47,12 +48,16 @@ void replaceAll(std::string& s, std::string_view from, std::string_view to) {
 }  // namespace
 
 YearRecord yearOf(std::string_view date) {
-    int y = 0, m = 0, d = 0;
-    char tail = 0;
-    if (date.size() != 10 ||
-        std::sscanf(std::string(date).c_str(), "%4d-%2d-%2d%c", &y, &m, &d, &tail) != 3 || m < 1 ||
-        m > 12 || d < 1 || d > 31)
-        throw std::invalid_argument("not a date: " + std::string(date));
+    // A lenient reading took "+025-04-01" for the year 25 and "2025-02-30"
+    // for a day of February; each then got a year it does not lie in.
+    if (!isCalendarDate(date)) throw std::invalid_argument("not a date: " + std::string(date));
+    const auto number = [&](std::size_t from, std::size_t length) {
+        int n = 0;
+        for (std::size_t i = from; i < from + length; ++i) n = n * 10 + (date[i] - '0');
+        return n;
+    };
+    const int y = number(0, 4);
+    const int m = number(5, 2);
     const int start = m >= 4 ? y : y - 1;
     YearRecord r;
     r.startYear = start;
@@ -88,6 +93,7 @@ std::optional<FinancialYear> findYear(db::Conn& book, std::string_view date) {
 }
 
 FinancialYear ensureYear(db::Conn& book, std::string_view date) {
+    checkBookDate(date);
     if (auto fy = findYear(book, date)) return *fy;
     const YearRecord y = yearOf(date);
     const auto id = book.execute(R"(
@@ -99,6 +105,7 @@ FinancialYear ensureYear(db::Conn& book, std::string_view date) {
 }
 
 void checkYearOpen(db::Conn& book, std::string_view date) {
+    checkBookDate(date);
     const auto fy = findYear(book, date);
     if (fy && fy->isLocked) throw std::runtime_error("financial year is locked: " + fy->year.label);
 }

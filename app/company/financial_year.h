@@ -31,13 +31,16 @@ struct FinancialYear {
 
 // The current year, else the latest; fails with "no financial year" when there is none.
 FinancialYear currentYear(db::Conn& book);
-// The row of the date's year, inserted (not current) when missing.
+// The row of the date's year, inserted (not current) when missing. A date
+// that is not a day of the books' years is refused (checkBookDate).
 FinancialYear ensureYear(db::Conn& book, std::string_view date);
 // The row of the date's year when it exists.
 std::optional<FinancialYear> findYear(db::Conn& book, std::string_view date);
 
-// Every writer of dated records calls this inside its transaction: a date in
-// a closed year is refused with "financial year is locked: " and the label.
+// Every writer of dated records calls this inside its transaction: a date
+// that is not a day of the books' years is refused in the user's words
+// (checkBookDate), and a date in a closed year with "financial year is
+// locked: " and the label.
 void checkYearOpen(db::Conn& book, std::string_view date);
 
 // The voucher types in their order, with the default prefix of each.

@@ -26,8 +26,9 @@ TEST(FinancialYear, YearOfADate) {
         EXPECT_EQ(y.shortLabel, c.shortLabel) << c.date;
         EXPECT_EQ(y.start, c.start) << c.date;
     }
-    EXPECT_THROW(yearOf("2025-13-01"), std::invalid_argument);
-    EXPECT_THROW(yearOf("25-03-31"), std::invalid_argument);
+    for (const char* notADate :
+         {"2025-13-01", "25-03-31", "2025-02-30", "+025-04-01", " 2025-04-1"})
+        EXPECT_THROW(yearOf(notADate), std::invalid_argument) << notADate;
 }
 
 TEST(FinancialYear, NumberFormat) {

@@ -4,6 +4,8 @@
 #include <ctime>
 #include <stdexcept>
 
+#include "app/core/errors.h"
+
 namespace app {
 
 std::tm localTime(Clock::TimePoint t) {
@@ -59,6 +61,30 @@ Clock::TimePoint parseIsoUtc(const std::string& text) {
     if (!ymd.ok() || h > 23 || mi > 59 || s > 60)
         throw std::invalid_argument("not a timestamp: " + text);
     return sys_days{ymd} + hours{h} + minutes{mi} + seconds{s} + milliseconds{ms};
+}
+
+bool isCalendarDate(std::string_view text) {
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+    int fields[3] = {0, 0, 0};
+    int field = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (i == 4 || i == 7) {
+            ++field;
+            continue;
+        }
+        // Digits only: no sign, no space, nothing a lenient number reader skips.
+        if (text[i] < '0' || text[i] > '9') return false;
+        fields[field] = fields[field] * 10 + (text[i] - '0');
+    }
+    using namespace std::chrono;
+    return year_month_day{year{fields[0]}, month{unsigned(fields[1])}, day{unsigned(fields[2])}}
+        .ok();
+}
+
+void checkBookDate(std::string_view text) {
+    if (!isCalendarDate(text)) throw AppError("dateNotReal");
+    // Same fixed width, so text order is date order.
+    if (text < kFirstBookDate || text > kLastBookDate) throw AppError("dateOutOfRange");
 }
 
 }  // namespace app

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <ctime>
 #include <string>
+#include <string_view>
 
 namespace app {
 
@@ -43,5 +44,21 @@ inline std::string today(const Clock& c) { return localDate(c.now()); }
 
 // Reads "2026-12-14T05:47:35.123Z" (milliseconds optional); throws on anything else.
 Clock::TimePoint parseIsoUtc(const std::string& text);
+
+// Whether `text` is a date as the books keep it: "YYYY-MM-DD" with exactly
+// four, two and two digits, naming a day the calendar has (no 30 February,
+// no 31 April, 29 February in leap years only).
+bool isCalendarDate(std::string_view text);
+
+// The days the books can hold: the financial years 1900-01 to 2099-00. A
+// shop's books, and every date typed into them, fall well inside; a date
+// outside is a slip of the keys ("2205" for "2025", "9999-12-31" for "never").
+inline constexpr std::string_view kFirstBookDate = "1900-04-01";
+inline constexpr std::string_view kLastBookDate = "2100-03-31";
+
+// The check at the core's boundary for a date the user typed, before it is
+// stored: AppError dateNotReal when it is not a calendar date, dateOutOfRange
+// when it lies outside kFirstBookDate..kLastBookDate.
+void checkBookDate(std::string_view text);
 
 }  // namespace app

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "app/core/errors.h"
 #include "app/core/json.h"
 
 namespace app {
@@ -21,6 +22,51 @@ TEST(Clock, TimestampsAreUtcWithMillisecondsAndDatesAreLocal) {
     EXPECT_EQ(parseIsoUtc("2026-03-31T20:15:00Z"), t - 7ms);
     EXPECT_THROW(parseIsoUtc("2026-03-31 20:15:00"), std::invalid_argument);
     EXPECT_THROW(parseIsoUtc("2026-02-30T00:00:00Z"), std::invalid_argument);
+}
+
+// Impossible dates used to be saved ("2025-02-30", "+025-04-01", "9999-12-31")
+// and to fail later as "Something went wrong".
+TEST(BookDate, OnlyCalendarDaysWithinTheBooksYears) {
+    struct Case {
+        const char* text;
+        const char* refusal;  // an `errors` key, or empty when the date is taken
+    };
+    const Case cases[] = {
+        {"2026-12-14", ""},
+        {"2024-02-29", ""},
+        {"2000-02-29", ""},
+        {"1900-04-01", ""},
+        {"2100-03-31", ""},
+        {"2025-02-30", "dateNotReal"},
+        {"2025-04-31", "dateNotReal"},
+        {"2023-02-29", "dateNotReal"},
+        {"1900-02-29", "dateNotReal"},
+        {"2025-13-01", "dateNotReal"},
+        {"2025-00-10", "dateNotReal"},
+        {"2025-04-00", "dateNotReal"},
+        {"+025-04-01", "dateNotReal"},
+        {"-025-04-01", "dateNotReal"},
+        {" 2025-04-1", "dateNotReal"},
+        {"2025-4-011", "dateNotReal"},
+        {"2025-04-+1", "dateNotReal"},
+        {"2025/04/01", "dateNotReal"},
+        {"2025-04-01T10:00", "dateNotReal"},
+        {"", "dateNotReal"},
+        {"1900-03-31", "dateOutOfRange"},
+        {"2100-04-01", "dateOutOfRange"},
+        {"9999-12-31", "dateOutOfRange"},
+        {"0000-01-01", "dateOutOfRange"},
+    };
+    for (const auto& c : cases) {
+        std::string refusal;
+        try {
+            checkBookDate(c.text);
+        } catch (const AppError& e) {
+            refusal = e.key();
+        }
+        EXPECT_EQ(refusal, c.refusal) << c.text;
+        EXPECT_EQ(isCalendarDate(c.text), std::string(c.refusal) != "dateNotReal") << c.text;
+    }
 }
 
 TEST(Json, EncodeAndDecodeWithFallback) {

@@ -27,6 +27,7 @@ std::string keyForProblem(const std::string& problem) {
     if (problem == "overpaid-walkin") return "overpaid";
     if (problem.starts_with("negative-")) return "negativeValue";
     if (problem == "date-in-other-year") return "dateInOtherYear";
+    if (problem == "amount-too-large") return "amountTooLarge";
     if (problem == "version-mismatch" || problem == "nothing-to-restore") return "changedMeanwhile";
     return "generic";
 }

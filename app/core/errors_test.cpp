@@ -22,6 +22,7 @@ TEST(ErrorText, EveryFailureMapsToAnErrorsKey) {
         {"overpaid", std::make_exception_ptr(PostingError("overpaid-walkin")), "overpaid"},
         {"negative", std::make_exception_ptr(PostingError("negative-qty")), "negativeValue"},
         {"other year", std::make_exception_ptr(PostingError("date-in-other-year")), "dateInOtherYear"},
+        {"too large", std::make_exception_ptr(PostingError("amount-too-large")), "amountTooLarge"},
         {"restore raced", std::make_exception_ptr(PostingError("version-mismatch")), "changedMeanwhile"},
         {"other problem", std::make_exception_ptr(PostingError("split-mismatch")), "generic"},
         {"disk full", std::make_exception_ptr(db::DbError("database or disk is full")), "diskFull"},

@@ -1,8 +1,29 @@
 #include "app/db/book.h"
 
+#include "app/core/errors.h"
+#include "app/core/utf8.h"
 #include "app/db/db_error.h"
 
 namespace app::db {
+
+namespace {
+
+// Every text a write binds passes here, whatever the table: the one gate for
+// text from outside (imports, pasted text, a restored book's rows carried
+// into this one). Text that is not UTF-8 saved once could never be kept in a
+// bill's version snapshot again, so the bill could not be edited, cancelled
+// or undone; a NUL cut a shop's name short wherever it was compared.
+// Reads are not checked: an old row with such bytes still loads.
+void refuseUnstorableText(const Params& values) {
+    for (const auto& v : values) {
+        if (!v.isText()) continue;
+        const std::string& text = v.toText();
+        if (text.find('\0') != std::string::npos || !utf8::isValidUtf8(text))
+            throw AppError("textNotReadable");
+    }
+}
+
+}  // namespace
 
 Tx::~Tx() { rollbackQuietly(); }
 
@@ -11,6 +32,7 @@ Rows Tx::select(std::string_view sql, const Params& values) {
 }
 
 ExecResult Tx::execute(std::string_view sql, const Params& values) {
+    refuseUnstorableText(values);
     return m_cmds.txExecute(m_id, sql, values);
 }
 
@@ -40,6 +62,7 @@ Rows Session::select(std::string_view sql, const Params& values) {
 }
 
 ExecResult Session::execute(std::string_view sql, const Params& values) {
+    refuseUnstorableText(values);
     auto r = m_cmds.execute(m_db, sql, values);
     m_wrote = true;
     return r;

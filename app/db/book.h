@@ -21,7 +21,9 @@ class Session;
 class Tx;
 
 // What core functions read and write through: a transaction handle, or the
-// auto-commit session of a book's worker.
+// auto-commit session of a book's worker. `execute` refuses, with AppError
+// textNotReadable and before the statement runs, any bound text that is not
+// valid UTF-8 or holds a NUL.
 class Conn {
 public:
     virtual ~Conn() = default;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/core/errors.h"
 #include "app/db/book_files.h"
 #include "app/db/current_book.h"
 #include "app/db/db_error.h"
@@ -60,6 +61,66 @@ TEST_F(BookTest, ThrowingWorkRollsBackAndSurfacesItsOwnError) {
     auto next = book->transaction(
         [](Tx& tx) { return tx.execute("INSERT INTO t (x) VALUES (3)").lastInsertId; });
     EXPECT_EQ(next.get(), 1);
+}
+
+// Text that was not UTF-8 saved, after which a bill holding it could never
+// be edited, cancelled or undone; a NUL in a shop's name broke the restore of
+// its own backup. Every write refuses both; reads of old rows still work.
+TEST_F(BookTest, WritesRefuseTextThatIsNotUtf8OrHoldsANul) {
+    using namespace std::string_literals;
+    struct Case {
+        const char* name;
+        std::string text;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"plain", "Sharma General Store", true},
+        {"Devanagari", "शर्मा किराना", true},
+        {"outside the basic plane", "\xF0\x9F\x98\x80", true},
+        {"the replacement character itself", "\xEF\xBF\xBD", true},
+        {"empty", "", true},
+        {"Latin-1 byte", "Caf\xE9", false},
+        {"cut-off sequence", "ab\xE0\xA4", false},
+        {"stray continuation byte",
+         "\x80"
+         "abc",
+         false},
+        {"overlong slash", "\xC0\xAF", false},
+        {"surrogate", "\xED\xA0\x80", false},
+        {"past U+10FFFF", "\xF4\x90\x80\x80", false},
+        {"NUL", "Sharma\0Store"s, false},
+    };
+    const auto refusal = [](auto&& write) -> std::string {
+        try {
+            write.get();
+        } catch (const AppError& e) {
+            return e.key();
+        }
+        return "";
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const char* expected = c.stored ? "" : "textNotReadable";
+        EXPECT_EQ(refusal(book->execute("INSERT INTO t (x) VALUES (?)", {c.text})), expected);
+        EXPECT_EQ(count(), c.stored ? 1 : 0);
+        book->execute("DELETE FROM t").get();
+        // Refused inside a transaction, the whole transaction rolls back.
+        EXPECT_EQ(refusal(book->transaction([&](Tx& tx) {
+                      tx.execute("INSERT INTO t (x) VALUES (?)", {1});
+                      tx.execute("UPDATE t SET x = ? WHERE x = 1", {c.text});
+                  })),
+                  expected);
+        EXPECT_EQ(count(), c.stored ? 1 : 0);
+        book->execute("DELETE FROM t").get();
+    }
+
+    // A row written before the check (or brought in by a restore) still reads
+    // back byte for byte, and blobs are bytes, not text.
+    const std::string old = "Caf\xE9\0"s;
+    book->execute("INSERT INTO t (x) VALUES (CAST(? AS TEXT))",
+                  {Blob{std::vector<std::uint8_t>(old.begin(), old.end())}})
+        .get();
+    EXPECT_EQ(book->select("SELECT x FROM t").get()[0]["x"].toText(), old);
 }
 
 TEST_F(BookTest, ScriptIsAllOrNothing) {

@@ -402,6 +402,9 @@ CREATE TABLE voucher_payments (
     reference  TEXT
 );
 
+-- Every load, edit and cancel of a voucher reads or clears its payments by voucher.
+CREATE INDEX voucher_payments_voucher ON voucher_payments(voucher_id);
+
 -- Signed stock changes; an item's stock is its opening stock plus these, never a stored total.
 CREATE TABLE stock_movements (
     id              INTEGER PRIMARY KEY,

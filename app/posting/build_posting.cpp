@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "app/company/settings.h"
+#include "app/core/clock.h"
 #include "app/core/errors.h"
 #include "app/tax/tax_engine.h"
 
@@ -80,6 +81,59 @@ void refuseNegatives(const TradeInput& in) {
         if (p.amount.count() < 0) throw PostingError("negative-payment", text(p.amount.count()));
 }
 
+// Every amount a book keeps stays within kMaxPaise, every quantity within
+// kMaxMilliQty. Nothing a shop sells comes near, and a few figures past that
+// overflow SQLite's 64-bit sums, after which the party's balance, the data
+// check and cancelling any of its bills fail for good. So the typed figures
+// are refused before they are priced, and the priced ones before they are
+// written or posted.
+constexpr const char* kTooLarge = "amount-too-large";
+
+void refuseBeyondCeiling(Paise amount, const std::string& what) {
+    if (amount.count() > kMaxPaise || amount.count() < -kMaxPaise)
+        throw PostingError(kTooLarge, what + " " + text(amount.count()));
+}
+
+void refuseBeyondCeiling(MilliQty qty, const std::string& what) {
+    if (qty.count() > kMaxMilliQty || qty.count() < -kMaxMilliQty)
+        throw PostingError(kTooLarge, what + " " + text(qty.count()));
+}
+
+void refuseTypedBeyondCeiling(const TradeInput& in) {
+    for (std::size_t i = 0; i < in.lines.size(); ++i) {
+        const auto& l = in.lines[i];
+        const std::string where = "line " + text(static_cast<std::int64_t>(i + 1));
+        refuseBeyondCeiling(l.rate, where + " rate");
+        refuseBeyondCeiling(l.discount, where + " discount");
+        if (l.costRate) refuseBeyondCeiling(*l.costRate, where + " cost rate");
+        refuseBeyondCeiling(l.qty, where + " qty");
+        refuseBeyondCeiling(l.freeQty, where + " free qty");
+        refuseBeyondCeiling(l.qty + l.freeQty, where + " qty with free");
+    }
+    Paise paid{};
+    for (const auto& p : in.payments) {
+        refuseBeyondCeiling(p.amount, "payment");
+        paid += p.amount;
+    }
+    refuseBeyondCeiling(paid, "payments");
+}
+
+// Lines and sums as the tax engine priced them: rate × qty, tax and totals.
+void refusePricedBeyondCeiling(const tax::BillResult& bill) {
+    for (std::size_t i = 0; i < bill.lines.size(); ++i) {
+        const auto& r = bill.lines[i];
+        const std::string where = "line " + text(static_cast<std::int64_t>(i + 1));
+        refuseBeyondCeiling(r.gross, where + " gross");
+        refuseBeyondCeiling(r.taxable, where + " taxable");
+        refuseBeyondCeiling(r.tax, where + " tax");
+        refuseBeyondCeiling(r.total, where + " total");
+    }
+    refuseBeyondCeiling(bill.gross, "gross");
+    refuseBeyondCeiling(bill.tax, "tax");
+    refuseBeyondCeiling(bill.exactTotal, "total");
+    refuseBeyondCeiling(bill.total, "total");
+}
+
 std::string serialsJson(const std::vector<std::string>& serials) {
     if (serials.empty()) return {};
     return nlohmann::json(serials).dump();
@@ -87,6 +141,7 @@ std::string serialsJson(const std::vector<std::string>& serials) {
 
 BuiltPosting buildTrade(db::Conn& book, const TradeInput& in, const SystemLedgers& ledgers) {
     refuseNegatives(in);
+    refuseTypedBeyondCeiling(in);
     std::optional<Party> party;
     if (in.partyId) party = readParty(book, *in.partyId);
     const std::string shopState = companyStateCode(book);
@@ -109,6 +164,7 @@ BuiltPosting buildTrade(db::Conn& book, const TradeInput& in, const SystemLedger
         tax::computeBill(taxLines, {.shopStateCode = shopState,
                                     .partyStateCode = party ? party->stateCode : std::string(),
                                     .roundOff = roundOff});
+    refusePricedBeyondCeiling(bill);
 
     BuiltPosting out;
     for (std::size_t i = 0; i < in.lines.size(); ++i) {
@@ -212,6 +268,9 @@ BuiltPosting buildMoney(db::Conn& book, const MoneyInput& in, const SystemLedger
     }
     const std::int64_t money =
         in.cashLedgerId ? *in.cashLedgerId : moneyLedgerOf(book, in.mode, ledgers);
+    refuseBeyondCeiling(in.amount, "amount");
+    refuseBeyondCeiling(in.discount, "discount");
+    refuseBeyondCeiling(in.amount + in.discount, "amount with discount");
 
     BuiltPosting out;
     out.entries =
@@ -233,6 +292,7 @@ BuiltPosting buildMoney(db::Conn& book, const MoneyInput& in, const SystemLedger
 }
 
 BuiltPosting buildContra(const ContraInput& in, const SystemLedgers& ledgers) {
+    refuseBeyondCeiling(in.amount, "amount");
     BuiltPosting out;
     out.entries = postingRules(ContraPosting{in.fromLedgerId, in.toLedgerId, in.amount}, ledgers);
     out.header.type = VoucherType::Contra;
@@ -244,6 +304,7 @@ BuiltPosting buildContra(const ContraInput& in, const SystemLedgers& ledgers) {
 }
 
 BuiltPosting buildJournal(const JournalInput& in, const SystemLedgers& ledgers) {
+    for (const auto& e : in.entries) refuseBeyondCeiling(e.amount, "entry");
     BuiltPosting out;
     out.entries = postingRules(JournalPosting{in.entries}, ledgers);
     out.header.type = VoucherType::Journal;
@@ -251,6 +312,7 @@ BuiltPosting buildJournal(const JournalInput& in, const SystemLedgers& ledgers) 
     out.header.priceInclusive = false;
     for (const auto& e : out.entries)
         if (e.amount.count() > 0) out.header.total += e.amount;
+    refuseBeyondCeiling(out.header.total, "total");
     out.header.narration = in.narration;
     return out;
 }
@@ -279,22 +341,33 @@ std::int64_t moneyLedgerOf(db::Conn& book, PaymentMode mode, const SystemLedgers
 
 BuiltPosting buildPosting(db::Conn& book, const VoucherInput& input,
                           const std::optional<SystemLedgers>& given) {
+    // Dates typed on the screen, refused in the user's words before a year
+    // or a number is looked up for them.
+    checkBookDate(dateOf(input));
+    if (const auto* t = std::get_if<TradeInput>(&input); t && !t->refDate.empty())
+        checkBookDate(t->refDate);
     const SystemLedgers ledgers = given ? *given : readSystemLedgers(book);
-    if (const auto* t = std::get_if<TradeInput>(&input)) {
-        switch (t->type) {
-            case VoucherType::Receipt:
-            case VoucherType::Payment:
-            case VoucherType::Contra:
-            case VoucherType::Journal:
-                throw std::invalid_argument("a " + std::string(voucherTypeCode(t->type)) +
-                                            " has no lines");
-            default:
-                return buildTrade(book, *t, ledgers);
+    try {
+        if (const auto* t = std::get_if<TradeInput>(&input)) {
+            switch (t->type) {
+                case VoucherType::Receipt:
+                case VoucherType::Payment:
+                case VoucherType::Contra:
+                case VoucherType::Journal:
+                    throw std::invalid_argument("a " + std::string(voucherTypeCode(t->type)) +
+                                                " has no lines");
+                default:
+                    return buildTrade(book, *t, ledgers);
+            }
         }
+        if (const auto* m = std::get_if<MoneyInput>(&input)) return buildMoney(book, *m, ledgers);
+        if (const auto* c = std::get_if<ContraInput>(&input)) return buildContra(*c, ledgers);
+        return buildJournal(std::get<JournalInput>(input), ledgers);
+    } catch (const std::overflow_error& e) {
+        // Unit arithmetic past int64 on the way (a rate × qty or a sum of
+        // many figures each within the ceiling): too large all the same.
+        throw PostingError(kTooLarge, e.what());
     }
-    if (const auto* m = std::get_if<MoneyInput>(&input)) return buildMoney(book, *m, ledgers);
-    if (const auto* c = std::get_if<ContraInput>(&input)) return buildContra(*c, ledgers);
-    return buildJournal(std::get<JournalInput>(input), ledgers);
 }
 
 }  // namespace app::posting

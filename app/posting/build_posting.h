@@ -169,10 +169,13 @@ struct BuiltPosting {
     std::vector<Entry> entries{};
 };
 
-// Raises PostingError for a document the rules refuse (see postingRules) and
-// for negative inputs: negative-qty, negative-rate, negative-tax-rate,
-// negative-discount, negative-payment. Fails with "party <id> not found",
-// "receipt or payment needs a party or a ledger", "system ledger missing: …".
+// Raises PostingError for a document the rules refuse (see postingRules), for
+// negative inputs (negative-qty, negative-rate, negative-tax-rate,
+// negative-discount, negative-payment) and, with amount-too-large, for any
+// typed or priced amount beyond kMaxPaise or quantity beyond kMaxMilliQty.
+// A date or reference date that is not a day of the books' years is refused
+// with AppError dateNotReal or dateOutOfRange (see checkBookDate). Fails with "party <id> not
+// found", "receipt or payment needs a party or a ledger", "system ledger missing: …".
 BuiltPosting buildPosting(db::Conn& book, const VoucherInput& input,
                           const std::optional<SystemLedgers>& ledgers = std::nullopt);
 

@@ -485,8 +485,8 @@ void keepVersion(db::Tx& tx, const Stored& s, const std::vector<Change>& changes
     tx.execute(R"(
         INSERT INTO voucher_versions (voucher_id, version, snapshot, changes, reason, changed_by, changed_at)
         VALUES (?, ?, ?, ?, ?, ?, ?))",
-               {s.id, s.version, snapshotOf(s).dump(), changesToJson(changes).dump(),
-                textOrNull(reason), userId, nowIso(clock)});
+               {s.id, s.version, encodeRowJson(snapshotOf(s)),
+                encodeRowJson(changesToJson(changes)), textOrNull(reason), userId, nowIso(clock)});
 }
 
 // A delivery challan's stock.

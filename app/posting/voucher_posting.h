@@ -33,8 +33,9 @@ struct CreateResult {
     std::vector<Entry> entries{};
 };
 
-// Refuses a date in a locked year ("financial year is locked: <label>") and
-// every posting error of buildPosting, before a number is taken.
+// Refuses a date that is not a day of the books' years (AppError dateNotReal
+// or dateOutOfRange), a date in a locked year ("financial year is locked:
+// <label>") and every posting error of buildPosting, before a number is taken.
 CreateResult createVoucher(db::Tx& tx, const VoucherInput& input, const CreateOptions& options,
                            const Clock& clock);
 CreateResult createVoucher(db::Session& book, const VoucherInput& input,

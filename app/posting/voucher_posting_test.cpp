@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 
 #include "app/core/errors.h"
+#include "app/core/utf8.h"
 #include "app/users/users.h"
 #include "tests/support/book_records.h"
 #include "tests/support/company_book.h"
@@ -437,6 +439,196 @@ TEST_F(Posting, RefusedDocumentsWriteNothing) {
     EXPECT_EQ(book.count("SELECT count(*) FROM activity_log"), 0);
 }
 
+// Two absurd bills used to overflow SQLite's sums, after which the party's
+// balance, the data check and cancelling any of its bills failed for good.
+// Every typed or priced amount beyond the ceiling is refused before writing.
+TEST_F(Posting, AmountsBeyondTheCeilingAreRefusedBeforeAnythingIsWritten) {
+    constexpr std::int64_t kInt64Max = std::numeric_limits<std::int64_t>::max();
+    const auto cash = book.count("SELECT id FROM ledgers WHERE code = 'cash'");
+    const auto bank = book.count("SELECT id FROM ledgers WHERE code = 'bank'");
+    const auto rent = book.count("SELECT id FROM ledgers WHERE code = 'rent'");
+    const auto partySale = [&](std::vector<LineInput> lines,
+                               std::vector<PaymentInput> payments = {}) {
+        auto in = sale(std::move(lines), std::move(payments), ramesh);
+        in.pricing = Pricing::Exclusive;
+        return VoucherInput{in};
+    };
+    const auto withLine = [&](const std::function<void(LineInput&)>& change) {
+        auto l = line(soap, 10000, 1000, 0);
+        change(l);
+        return partySale({l});
+    };
+    const auto receipt = [&](std::int64_t amount, std::int64_t discount) {
+        return VoucherInput{MoneyInput{.type = VoucherType::Receipt,
+                                       .date = "2026-12-14",
+                                       .partyId = ramesh,
+                                       .amount = Paise{amount},
+                                       .discount = Paise{discount}}};
+    };
+    struct Case {
+        const char* name;
+        VoucherInput input;
+    };
+    const Case cases[] = {
+        {"absurd rate", partySale({line(soap, 5'000'000'000'000'000'000, 1000, 0)})},
+        {"rate at the int64 edge", partySale({line(soap, kInt64Max, 1000, 0)})},
+        {"rate past the ceiling", partySale({line(soap, kMaxPaise + 1, 1000, 0)})},
+        {"rate x qty past the ceiling", partySale({line(soap, kMaxPaise, 2000, 0)})},
+        {"rate x qty past int64", partySale({line(soap, kMaxPaise, kMaxMilliQty, 0)})},
+        {"lines add up past it", partySale({line(soap, 6'000'000'000'000'000, 1000, 0),
+                                            line(rice, 6'000'000'000'000'000, 1000, 0)})},
+        {"tax takes the total past it", partySale({line(soap, 8'000'000'000'000'000, 1000, 2800)})},
+        {"quantity", withLine([](LineInput& l) { l.qty = MilliQty{kMaxMilliQty + 1}; })},
+        {"free quantity", withLine([](LineInput& l) { l.freeQty = MilliQty{kInt64Max}; })},
+        {"line discount", withLine([](LineInput& l) { l.discount = Paise{kMaxPaise + 1}; })},
+        {"cost rate", withLine([](LineInput& l) { l.costRate = Paise{kInt64Max}; })},
+        {"payment",
+         partySale({line(soap, 10000, 1000, 0)}, {pay(PaymentMode::Cash, kMaxPaise + 1)})},
+        {"walk-in payment at the int64 edge",
+         sale({line(soap, 10000, 1000, 0)}, {pay(PaymentMode::Cash, kInt64Max)}, std::nullopt)},
+        {"payments add up past it",
+         partySale({line(soap, 10000, 1000, 0)},
+                   {pay(PaymentMode::Cash, kMaxPaise), pay(PaymentMode::Upi, kMaxPaise)})},
+        {"receipt", receipt(kMaxPaise + 1, 0)},
+        {"receipt with its discount", receipt(kMaxPaise, 1)},
+        {"contra", ContraInput{.date = "2026-12-14",
+                               .fromLedgerId = cash,
+                               .toLedgerId = bank,
+                               .amount = Paise{kInt64Max}}},
+        {"journal",
+         JournalInput{.date = "2026-12-14",
+                      .entries = {{rent, Paise{kMaxPaise + 1}}, {cash, Paise{-(kMaxPaise + 1)}}}}},
+        {"journal adds up past it", JournalInput{.date = "2026-12-14",
+                                                 .entries = {{rent, Paise{kMaxPaise}},
+                                                             {rent, Paise{kMaxPaise}},
+                                                             {cash, Paise{-kMaxPaise}},
+                                                             {bank, Paise{-kMaxPaise}}}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(problemOf([&] { create(c.input); }), "amount-too-large") << c.name;
+    EXPECT_EQ(book.count("SELECT count(*) FROM vouchers"), 0);
+    EXPECT_EQ(book.count("SELECT count(*) FROM activity_log"), 0);
+
+    // At the ceiling itself the books still add up, and a bill can be cancelled.
+    const auto big = create(partySale({line(soap, kMaxPaise, 1000, 0)}));
+    create(partySale({line(soap, kMaxPaise, 1000, 0)}));
+    EXPECT_EQ(book.count("SELECT sum(amount) FROM ledger_entries WHERE amount > 0"), 2 * kMaxPaise);
+    cancel(big.id);
+    EXPECT_EQ(book.count("SELECT count(*) FROM vouchers WHERE status = 'cancelled'"), 1);
+}
+
+// Impossible dates were saved, and a voucher could fall outside its own
+// financial year ("+025-04-01" went into a year "25-26" starting 0025-04-01).
+TEST_F(Posting, ImpossibleDatesAreRefusedInTheUsersWords) {
+    const auto made = create(sale({line(soap, 11800, 1000, 1800)}, {}, ramesh));
+    const auto dated = [&](const char* date) {
+        auto in = sale({line(soap, 11800, 1000, 1800)}, {}, ramesh);
+        in.date = date;
+        return in;
+    };
+    const auto refusal = [&](const std::function<void()>& work) -> std::string {
+        try {
+            work();
+        } catch (const AppError& e) {
+            return e.key();
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return "";
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> work;
+        const char* key;
+    };
+    auto purchase = dated("2026-12-14");
+    purchase.type = VoucherType::Purchase;
+    purchase.refDate = "2026-11-31";
+    const Case cases[] = {
+        {"30 February", [&] { create(dated("2025-02-30")); }, "dateNotReal"},
+        {"31 April", [&] { create(dated("2025-04-31")); }, "dateNotReal"},
+        {"signed year", [&] { create(dated("+025-04-01")); }, "dateNotReal"},
+        {"year 9999", [&] { create(dated("9999-12-31")); }, "dateOutOfRange"},
+        {"supplier's bill date", [&] { create(purchase); }, "dateNotReal"},
+        {"receipt",
+         [&] {
+             create(MoneyInput{.type = VoucherType::Receipt,
+                               .date = "2026-02-29",
+                               .partyId = ramesh,
+                               .amount = Paise{100}});
+         },
+         "dateNotReal"},
+        {"edit to a day that is not", [&] { edit(made.id, dated("2026-12-32")); }, "dateNotReal"},
+        {"preview",
+         [&] { book.session([&](db::Session& s) { buildPosting(s, dated("2026-06-31")); }); },
+         "dateNotReal"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(refusal(c.work), c.key) << c.name;
+    EXPECT_EQ(book.count("SELECT count(*) FROM vouchers"), 1);
+    EXPECT_EQ(book.count("SELECT count(*) FROM financial_years"), 1);
+    EXPECT_EQ(voucherInt(made.id, "version"), 1);
+
+    // The first and last days the books hold, and a leap day, each land in their own year.
+    for (const char* date : {"1900-04-01", "2100-03-31", "2024-02-29"}) create(dated(date));
+    EXPECT_EQ(book.count(R"(
+        SELECT count(*)
+        FROM vouchers v
+        JOIN financial_years f ON f.id = v.fy_id
+        WHERE v.date NOT BETWEEN f.start_date AND f.end_date)"),
+              0);
+}
+
+// Text that was not UTF-8 used to save, after which the bill could never be
+// edited, cancelled or undone. Now no write stores it, and a bill whose rows
+// already hold such bytes (an older book, a restored one) still loads,
+// cancels and undoes.
+TEST_F(Posting, UnreadableTextIsRefusedAndOldRowsHoldingItStillChange) {
+    const auto keyOf = [&](const std::function<void()>& work) -> std::string {
+        try {
+            work();
+        } catch (const AppError& e) {
+            return e.key();
+        }
+        return "";
+    };
+    auto in = sale({line(soap, 11800, 1000, 1800)}, {}, ramesh);
+    in.narration = "Diwali \xE0\xA4";
+    EXPECT_EQ(keyOf([&] { create(in); }), "textNotReadable");
+    in.narration.clear();
+    in.lines[0].description = std::string("Soap\0 extra", 11);
+    EXPECT_EQ(keyOf([&] { create(in); }), "textNotReadable");
+    EXPECT_EQ(book.count("SELECT count(*) FROM vouchers"), 0);
+
+    in.lines[0].description = "Soap";
+    const auto made = create(in);
+    const auto asStoredBefore = [&](const char* sql, const std::string& bytes, std::int64_t id) {
+        book.book
+            ->execute(sql, {db::Blob{std::vector<std::uint8_t>(bytes.begin(), bytes.end())}, id})
+            .get();
+    };
+    asStoredBefore("UPDATE vouchers SET narration = CAST(? AS TEXT) WHERE id = ?",
+                   "Diwali \xE0\xA4", made.id);
+    asStoredBefore("UPDATE parties SET name = CAST(? AS TEXT) WHERE id = ?", "Ram\xE9sh", ramesh);
+
+    const auto loaded = book.session([&](db::Session& s) { return loadVoucher(s, made.id); });
+    ASSERT_TRUE(loaded);
+    EXPECT_EQ(loaded->voucher()["narration"].toText(), "Diwali \xE0\xA4");
+    // Re-saving the party's name as it is would store it again: refused in words.
+    EXPECT_EQ(keyOf([&] { edit(made.id, sale({line(soap, 11800, 2000, 1800)}, {}, ramesh)); }),
+              "textNotReadable");
+
+    const auto cancelled = cancel(made.id);
+    EXPECT_EQ(voucherInt(made.id, "version"), 2);
+    EXPECT_EQ(cancelled.changes.size(), 3u);  // the cancel, Ramesh's balance, the soap's stock
+    restore(made.id, cancelled.keptVersion);
+    EXPECT_EQ(book.select("SELECT status FROM vouchers WHERE id = ?", {made.id})[0].at(0).toText(),
+              "active");
+    const std::string narration =
+        book.select("SELECT narration FROM vouchers WHERE id = ?", {made.id})[0].at(0).toText();
+    EXPECT_TRUE(narration.starts_with("Diwali ")) << narration;
+    EXPECT_TRUE(utf8::isValidUtf8(narration)) << narration;
+}
+
 TEST_F(Posting, EditThenRestoreGivesBackEveryRow) {
     const auto a = create(sale({line(soap, 11800, 2000, 1800), line(rice, 5250, 1500, 500)},
                                {pay(PaymentMode::Cash, 10000)}, ramesh));
@@ -710,6 +902,26 @@ TEST_F(Posting, RightsAreCheckedForTheActingUser) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(refusal([&](db::Tx& tx) { c.act(tx, c.user); }), c.refused) << c.name;
+}
+
+// Every load, edit and cancel reads or clears a voucher's children by its id;
+// without an index each of those scanned the whole child table.
+TEST_F(Posting, ChildRowsOfAVoucherAreFoundByIndex) {
+    const char* queries[] = {
+        "SELECT * FROM voucher_lines WHERE voucher_id = ? ORDER BY line_no, id",
+        "SELECT * FROM voucher_payments WHERE voucher_id = ? ORDER BY id",
+        "SELECT id, ledger_id, amount FROM ledger_entries WHERE voucher_id = ? ORDER BY line_no, "
+        "id",
+        "SELECT * FROM stock_movements WHERE voucher_id = ? ORDER BY id",
+        "DELETE FROM voucher_payments WHERE voucher_id = ?",
+    };
+    for (const char* sql : queries) {
+        std::string plan;
+        for (const auto& r : book.select(std::string("EXPLAIN QUERY PLAN ") + sql, {1}))
+            plan += r["detail"].toText() + "; ";
+        EXPECT_NE(plan.find(" INDEX "), std::string::npos) << sql << "\n" << plan;
+        EXPECT_EQ(plan.find("SCAN"), std::string::npos) << sql << "\n" << plan;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "app/safety/activity_log.h"
 
+#include "app/core/json.h"
+
 namespace app::safety {
 
 void logActivity(db::Conn& book, const ActivityEntry& e, const Clock& clock) {
@@ -9,7 +11,7 @@ void logActivity(db::Conn& book, const ActivityEntry& e, const Clock& clock) {
                  {nowIso(clock), e.userId, e.action,
                   e.entity.empty() ? db::Value() : db::Value(e.entity), e.entityId,
                   e.summary.empty() ? db::Value() : db::Value(e.summary),
-                  e.details ? db::Value(e.details->dump()) : db::Value()});
+                  e.details ? db::Value(encodeRowJson(*e.details)) : db::Value()});
 }
 
 db::Rows listActivity(db::Conn& book, const ActivityFilter& filter) {

@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "app/core/json.h"
+
 namespace app::safety {
 
 namespace {
@@ -59,8 +61,9 @@ std::int64_t moveToTrash(db::Tx& tx, TrashEntity entity, std::int64_t id, const 
     return tx.execute(R"(
         INSERT INTO trash (entity, entity_id, label, payload, deleted_by, deleted_at, purge_after)
         VALUES (?, ?, ?, ?, ?, ?, ?))",
-                      {trashEntityCode(entity), id, label, rowJson(rows[0], rows.columns()).dump(),
-                       userId, isoUtc(now), isoUtc(now + std::chrono::days(30))})
+                      {trashEntityCode(entity), id, label,
+                       encodeRowJson(rowJson(rows[0], rows.columns())), userId, isoUtc(now),
+                       isoUtc(now + std::chrono::days(30))})
         .lastInsertId;
 }
 

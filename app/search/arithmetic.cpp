@@ -3,7 +3,7 @@
 #include <limits>
 #include <vector>
 
-#include "app/search/utf8.h"
+#include "app/core/utf8.h"
 
 #if !defined(__SIZEOF_INT128__)
 #error "app/search needs a compiler with __int128"

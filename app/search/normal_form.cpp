@@ -6,7 +6,7 @@
 #include <unicode/unistr.h>
 #include <unicode/utf16.h>
 
-#include "app/search/utf8.h"
+#include "app/core/utf8.h"
 
 namespace app::search {
 namespace {

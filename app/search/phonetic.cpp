@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "app/core/utf8.h"
 #include "app/search/normal_form.h"
-#include "app/search/utf8.h"
 
 namespace app::search {
 namespace {

@@ -31,6 +31,7 @@ const Rules& rules() {
 }  // namespace
 
 std::string pluralCategory(Language language, std::int64_t count) {
+    if (count == 0) return "zero";
     const auto& r = rules()[languageIndex(language)];
     if (!r) return "other";
     std::string category;

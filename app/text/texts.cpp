@@ -22,14 +22,7 @@ std::int64_t countOf(const TextArgs& values) {
 // `language` is the language the plural text was found in: its forms follow
 // that language's categories, also when it stands in for another.
 const std::string& pluralForm(const PluralText& plural, Language language, const TextArgs& values) {
-    const std::int64_t count = countOf(values);
-    // "No bills yet" reads better than "0 bills" in every language, whatever
-    // the plural rules say about 0.
-    if (count == 0) {
-        if (const auto zero = plural.forms.find("zero"); zero != plural.forms.end())
-            return zero->second;
-    }
-    if (const auto form = plural.forms.find(pluralCategory(language, count));
+    if (const auto form = plural.forms.find(pluralCategory(language, countOf(values)));
         form != plural.forms.end())
         return form->second;
     return plural.forms.at("other");

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -91,10 +93,10 @@ TEST(Texts, PluralFormsFollowEachLanguagesRulesButZeroWins) {
         {Language::En, "bills", 0, "No bills"},
         {Language::En, "bills", 1, "1 bill"},
         {Language::En, "bills", 2, "2 bills"},
-        {Language::En, "items", 0, "0 items"},  // no `zero`: English rules give `other`
+        {Language::En, "items", 0, "0 items"},  // no `zero` form: `other`
         {Language::En, "items", 1, "1 item"},
-        // ICU counts 0 and 1 as `one` in Hindi.
-        {Language::Hi, "items", 0, "0 सामान [one]"},
+        // ICU counts 0 as `one` in Hindi; 0 is `zero`, here missing, so `other`.
+        {Language::Hi, "items", 0, "0 सामान"},
         {Language::Hi, "items", 1, "1 सामान [one]"},
         {Language::Hi, "items", 2, "2 सामान"},
         // Found in English for a Hindi reader: the zero form still wins.
@@ -105,6 +107,40 @@ TEST(Texts, PluralFormsFollowEachLanguagesRulesButZeroWins) {
         EXPECT_EQ(texts.text(c.language, "sale", c.key, {{"count", c.count}}), c.expected)
             << languageCode(c.language) << " " << c.key << " " << c.count;
     EXPECT_EQ(texts.text(Language::En, "sale", "bills"), "No bills") << "no count counts as 0";
+}
+
+// Where ICU counts 0 as `one` (Hindi, Gujarati, Bengali, Kannada, Punjabi),
+// 0 used to take the `one` form: "0 चीज़ देखनी है" for "0 चीज़ें देखनी हैं".
+// Every plural text as each language shows it, its own or one it falls back to.
+TEST(Texts, ZeroCountTakesTheZeroFormElseOtherInEveryLanguage) {
+    const Texts texts;
+    const auto source = embeddedTextSource();
+    std::map<Language, LanguageTexts> tables;
+    for (const auto& language : languages())
+        tables[language.language] = source->load(language.language);
+    const TextArgs zero{{"count", std::int64_t{0}}};
+    int checked = 0;
+    for (const auto& language : languages()) {
+        std::set<std::pair<std::string, std::string>> seen;
+        for (const Language from : fallbackChain(language.language)) {
+            for (const auto& [nameSpace, table] : tables[from]) {
+                for (const auto& [key, entry] : table) {
+                    if (!seen.emplace(nameSpace, key).second) continue;
+                    const auto* plural = std::get_if<PluralText>(&entry);
+                    if (!plural) continue;
+                    const auto form = plural->forms.find("zero");
+                    const std::string& expected =
+                        form != plural->forms.end() ? form->second : plural->forms.at("other");
+                    EXPECT_EQ(texts.text(language.language, nameSpace, key, zero),
+                              fillPlaceholders(expected, zero))
+                        << language.code << " " << nameSpace << "." << key << " from "
+                        << languageCode(from);
+                    ++checked;
+                }
+            }
+        }
+    }
+    EXPECT_GT(checked, 0);
 }
 
 TEST(Texts, PlaceholdersAreFilledByTheirFormat) {

@@ -3,31 +3,25 @@
 #include <cstdint>
 #include <string>
 
+#include "app/core/utf8.h"
+
 namespace app::units {
 namespace {
 
-constexpr std::string_view kRupeeSign = "\u20B9";
-// Copied figures (bank statements, PDFs, our own formatted output pasted back)
-// carry these between digits as often as a plain space.
-constexpr std::string_view kNoBreakSpace = "\u00A0";
-constexpr std::string_view kNarrowNoBreakSpace = "\u202F";
+constexpr char32_t kRupeeSign = 0x20B9;
 
-bool isAsciiSpace(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
-}
-
-// `text` without white space, commas and `alsoDrop`.
-std::string clean(std::string_view text, std::string_view alsoDrop = {}) {
+// `text` without commas, `alsoDrop` and white space of every kind: copied
+// figures (bank statements, PDFs, chat messages, our own formatted output
+// pasted back) carry no-break, thin and em spaces and line breaks between
+// and around the digits as often as a plain space.
+std::string clean(std::string_view text, char32_t alsoDrop = 0) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
-        const std::string_view rest = text.substr(i);
-        std::size_t skip = 0;
-        for (std::string_view d : {kNoBreakSpace, kNarrowNoBreakSpace, alsoDrop}) {
-            if (!d.empty() && rest.starts_with(d)) skip = d.size();
-        }
-        if (skip == 0 && rest[0] != ',' && !isAsciiSpace(rest[0])) out.push_back(rest[0]);
-        i += skip == 0 ? 1 : skip;
+        const std::size_t start = i;
+        const char32_t c = utf8::next(text, i);
+        if (c == U',' || utf8::isWhiteSpace(c) || (alsoDrop != 0 && c == alsoDrop)) continue;
+        out.append(text.substr(start, i - start));
     }
     return out;
 }
@@ -88,9 +82,19 @@ bool startsWithNoCase(std::string_view s, std::string_view lowerPrefix) {
     return true;
 }
 
-}  // namespace
+// `s` read at `places` decimals, rounded there once, and given at the unit's
+// `scale` (places ≤ scale). Rounding first to the scale and then to the
+// places would round twice: 1.2345 at two places went 1.235, then 1.24.
+std::optional<std::int64_t> parseAt(std::string_view s, int scale, int places, std::int64_t max) {
+    if (places < 0 || places > scale) return std::nullopt;
+    std::int64_t factor = 1;
+    for (int i = places; i < scale; ++i) factor *= 10;
+    const auto count = parseScaled(s, static_cast<std::size_t>(places), max / factor);
+    if (!count) return std::nullopt;
+    return *count * factor;
+}
 
-std::optional<Paise> parseAmount(std::string_view text) {
+std::string amountText(std::string_view text) {
     std::string s = clean(text, kRupeeSign);
     // "Rs.5" is five rupees, so the longer prefix is taken first.
     if (startsWithNoCase(s, "rs.")) {
@@ -98,21 +102,43 @@ std::optional<Paise> parseAmount(std::string_view text) {
     } else if (startsWithNoCase(s, "rs")) {
         s.erase(0, 2);
     }
-    const auto count = parseScaled(s, 2, kMaxPaise);
+    return s;
+}
+
+std::string rateText(std::string_view text) {
+    std::string s = clean(text);
+    if (s.ends_with('%')) s.pop_back();
+    return s;
+}
+
+}  // namespace
+
+std::optional<Paise> parseAmount(std::string_view text) {
+    return parseAmount(text, 2);
+}
+
+std::optional<Paise> parseAmount(std::string_view text, int places) {
+    const auto count = parseAt(amountText(text), 2, places, kMaxPaise);
     if (!count) return std::nullopt;
     return Paise{*count};
 }
 
 std::optional<MilliQty> parseQuantity(std::string_view text) {
-    const auto count = parseScaled(clean(text), 3, kMaxMilliQty);
+    return parseQuantity(text, 3);
+}
+
+std::optional<MilliQty> parseQuantity(std::string_view text, int places) {
+    const auto count = parseAt(clean(text), 3, places, kMaxMilliQty);
     if (!count) return std::nullopt;
     return MilliQty{*count};
 }
 
 std::optional<BasisPoints> parseRate(std::string_view text) {
-    std::string s = clean(text);
-    if (s.ends_with('%')) s.pop_back();
-    const auto count = parseScaled(s, 2, kMaxBasisPoints);
+    return parseRate(text, 2);
+}
+
+std::optional<BasisPoints> parseRate(std::string_view text, int places) {
+    const auto count = parseAt(rateText(text), 2, places, kMaxBasisPoints);
     if (!count) return std::nullopt;
     return BasisPoints{*count};
 }

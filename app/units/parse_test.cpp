@@ -23,6 +23,15 @@ TEST(ParseAmount, ReadsTypedAmountsExactly) {
         {"-0", 0},
         {"1 2 3", 12300},
         {"\u00A012,345\u202F", 1234500},
+        // Pasted figures: em, thin, ideographic and no-break spaces, tabs and line breaks.
+        {"40\u2003", 4000},
+        {"1\u2009250.50", 125050},
+        {"\u3000\u20B9\u00A05\t", 500},
+        {"\r\n1,250\r\n", 125000},
+        {"Rs.\u20055", 500},
+        {"\u2003", std::nullopt},
+        {"4\u200B0", std::nullopt},  // a zero-width space is not white space
+        {"40\xA0", std::nullopt},    // a stray byte is not a no-break space
         {"1.005", 101},
         {"-1.005", -101},
         {"1.00499999", 100},
@@ -55,6 +64,44 @@ TEST(ParseAmount, ReadsTypedAmountsExactly) {
         const auto parsed = parseAmount(c.text);
         EXPECT_EQ(parsed ? std::optional(parsed->count()) : std::nullopt, c.paise) << c.text;
     }
+}
+
+// A field keeping fewer places than its unit rounds the typed text once,
+// straight to its places: 1.2345 at two places is 1.23, never 1.235 → 1.24.
+TEST(ParseAmount, FewerPlacesRoundOnceStraightToThem) {
+    struct Case {
+        const char* text;
+        int places;
+        std::optional<std::int64_t> quantity;  // MilliQty
+        std::optional<std::int64_t> amount;    // Paise
+    };
+    const Case cases[] = {
+        {"1.2345", 2, 1230, 123},
+        {"2.4995", 0, 2000, 200},
+        {"2.5", 0, 3000, 300},
+        {"-2.5", 0, -3000, -300},
+        {"1.2355", 3, 1236, std::nullopt},
+        {"0.0049", 2, 0, 0},
+        {"0.005", 2, 10, 1},
+        {"9000000000000.4", 0, kMaxMilliQty, 900'000'000'000'000},
+        {"9000000000000.5", 0, std::nullopt, 900'000'000'000'100},
+        {"90000000000000.4", 0, std::nullopt, kMaxPaise},
+        {"1", -1, std::nullopt, std::nullopt},
+        {"1", 4, std::nullopt, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        const auto q = parseQuantity(c.text, c.places);
+        EXPECT_EQ(q ? std::optional(q->count()) : std::nullopt, c.quantity)
+            << c.text << " @" << c.places;
+        if (c.places <= 3) {
+            const auto a = parseAmount(c.text, c.places);
+            EXPECT_EQ(a ? std::optional(a->count()) : std::nullopt,
+                      c.places > 2 ? std::nullopt : c.amount)
+                << c.text << " @" << c.places;
+        }
+    }
+    EXPECT_EQ(parseRate("12.55%", 1), BasisPoints{1260});
+    EXPECT_EQ(parseRate("12.549", 1), BasisPoints{1250});
 }
 
 TEST(ParseAmount, QuantitiesAndRatesFollowTheSameRules) {

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-// Small UTF-8 helpers shared by the search core; ICU is kept for the work that
-// needs its tables (case, normalisation, collation).
-namespace app::search::utf8 {
+// Small UTF-8 helpers shared by the core; ICU is kept for the work that needs
+// its tables (case, normalisation, collation).
+namespace app::utf8 {
 
 inline constexpr char32_t kReplacement = 0xFFFD;
 
@@ -20,10 +20,14 @@ void append(std::string& out, char32_t cp);
 // White space: tabs and line breaks, the Unicode space separators and the
 // byte-order mark, all of which a pasted figure or code may carry.
 constexpr bool isWhiteSpace(char32_t c) {
-    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0xA0 || c == 0x1680 ||
+    return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
            (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
            c == 0x205F || c == 0x3000 || c == 0xFEFF;
 }
+
+// Well-formed UTF-8 throughout: no stray or truncated bytes, overlong forms,
+// surrogates or code points past U+10FFFF.
+bool isValidUtf8(std::string_view text);
 
 inline bool isAscii(std::string_view text) {
     for (char c : text) {
@@ -32,4 +36,4 @@ inline bool isAscii(std::string_view text) {
     return true;
 }
 
-}  // namespace app::search::utf8
+}  // namespace app::utf8

@@ -1,6 +1,6 @@
-#include "app/search/utf8.h"
+#include "app/core/utf8.h"
 
-namespace app::search::utf8 {
+namespace app::utf8 {
 
 char32_t next(std::string_view text, std::size_t& pos) {
     const auto byte = [&](std::size_t i) {
@@ -46,6 +46,16 @@ char32_t next(std::string_view text, std::size_t& pos) {
     return cp;
 }
 
+bool isValidUtf8(std::string_view text) {
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t start = pos;
+        // next() reads a malformed sequence as U+FFFD in one byte; a real
+        // U+FFFD takes three.
+        if (next(text, pos) == kReplacement && pos - start != 3) return false;
+    }
+    return true;
+}
+
 void append(std::string& out, char32_t cp) {
     if (cp < 0x80) {
         out.push_back(static_cast<char>(cp));
@@ -64,4 +74,4 @@ void append(std::string& out, char32_t cp) {
     }
 }
 
-}  // namespace app::search::utf8
+}  // namespace app::utf8
