@@ -65,7 +65,7 @@ void Lifecycle::openPractice(Reset reset) {
         }
         db::deleteBookFiles(m_cmds, kPracticeFile);
     }
-    auto book = openCompanyBook(m_cmds, kPracticeFile, m_clock);
+    auto book = openCompanyBook(m_cmds, kPracticeFile, m_clock, IfMissing::Create);
     book->run([this](db::Session& s) {
             if (s.select("SELECT 1 FROM company").empty()) seedPracticeShop(s, m_clock);
         })
