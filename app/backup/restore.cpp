@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <set>
@@ -175,7 +176,12 @@ ReadOnly referenceBook(const std::vector<std::string>& versions) {
         CREATE TABLE IF NOT EXISTS schema_migrations (
             version TEXT PRIMARY KEY,
             applied_at TEXT NOT NULL);)";
-    for (const auto& m : schema::companyMigrations())
+    // In the runner's order: by name.
+    std::vector<EmbeddedFile> list(schema::companyMigrations().begin(),
+                                   schema::companyMigrations().end());
+    std::sort(list.begin(), list.end(),
+              [](const EmbeddedFile& a, const EmbeddedFile& b) { return a.name < b.name; });
+    for (const auto& m : list)
         if (applied.contains(m.name)) script.append(m.data).append(";\n");
     char* err = nullptr;
     if (sqlite3_exec(ref.handle(), script.c_str(), nullptr, nullptr, &err) != SQLITE_OK) {

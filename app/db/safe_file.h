@@ -22,9 +22,12 @@ struct CopyPieces {
 
 // Size of one piece of a copy. Each piece is pushed to the disk while the
 // next is written, so the copy never leaves more than about two pieces of
-// dirty pages behind: one huge sync at the end of a copy of a whole book
-// would hold the disk long enough to stall the bills saved meanwhile.
-inline constexpr std::uint64_t kCopyPiece = std::uint64_t{8} << 20;
+// dirty pages behind: one sync at the end of a copy of a whole book holds the
+// disk long enough to stall the bills saved meanwhile (each save syncs its
+// log). Measured on a year's book copied back to back beside bill saves,
+// the saves' 99th percentile: one sync at the end 188 ms, pieces of 8 MB
+// 124 ms, 2 MB 100 ms, 1 MB 60-70 ms, 256 KB 81 ms; no sync at all 52-56 ms.
+inline constexpr std::uint64_t kCopyPiece = std::uint64_t{1} << 20;
 
 // The disk (or the user's quota) is full. The user reads the `diskFull`
 // text; what() keeps the system's own words for the log.
