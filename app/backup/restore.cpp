@@ -229,7 +229,7 @@ RestoreError::RestoreError(RestoreReason reason, std::string key, TextArgs args,
       m_shopName(std::move(shopName)),
       m_detail(std::move(detail)) {}
 
-CandidateBook inspectCandidate(const fs::path& file) {
+CandidateBook inspectCandidate(const fs::path& file, BrokenLinks links) {
     checkHeader(file);
     ReadOnly db(file);
     int rc = SQLITE_OK;
@@ -263,6 +263,7 @@ CandidateBook inspectCandidate(const fs::path& file) {
         WHERE id = 1)",
                                     &rc);
     CandidateBook out{names[0], rc == SQLITE_OK && !practice.empty() && practice[0] == "1", 0, {}};
+    if (links == BrokenLinks::Skip) return out;
     std::set<std::string> tables;
     for (const auto& table : db.column("PRAGMA foreign_key_check", &rc)) {
         ++out.brokenLinks;
@@ -287,7 +288,7 @@ struct Staged {
 // on the same disk in one step. Throws RestoreError; on success the staged
 // copy is left for the caller.
 Staged stage(BackupService& service, const std::shared_ptr<db::Book>& book, const fs::path& source,
-             std::optional<std::int64_t> actingUserId) {
+             std::optional<std::int64_t> actingUserId, BrokenLinks links) {
     if (!book) refuse(RestoreReason::Failed, "no book is open");
     const bool targetIsPractice = book->file() == books::kPracticeFile;
     Staged out;
@@ -321,7 +322,7 @@ Staged stage(BackupService& service, const std::shared_ptr<db::Book>& book, cons
         const auto copied = fs::file_size(out.staged, ec);
         if (ec || copied != fs::file_size(source, sourceEc) || sourceEc)
             refuse(RestoreReason::Failed, "copy is incomplete");
-        out.candidate = inspectCandidate(out.staged);
+        out.candidate = inspectCandidate(out.staged, links);
         removeSideFiles(out.staged);
         if (out.candidate.practice && !targetIsPractice) refuse(RestoreReason::PracticeCopy);
     } catch (...) {
@@ -335,7 +336,7 @@ Staged stage(BackupService& service, const std::shared_ptr<db::Book>& book, cons
 
 RestorePreview previewRestore(BackupService& service, const std::shared_ptr<db::Book>& book,
                               const fs::path& source, std::optional<std::int64_t> actingUserId) {
-    const Staged s = stage(service, book, source, actingUserId);
+    const Staged s = stage(service, book, source, actingUserId, BrokenLinks::Count);
     removeBook(s.staged);
     return {s.candidate.shopName, s.candidate.shopName != s.currentName, s.candidate.brokenLinks,
             s.candidate.brokenLinkTables};
@@ -346,7 +347,7 @@ RestoreResult restoreBackup(BackupService& service, const std::shared_ptr<db::Bo
                             const BookHandover& handover) {
     const Clock& clock = service.clock();
     const db::FileSteps& steps = service.fileSteps();
-    const Staged staged = stage(service, book, source, options.actingUserId);
+    const Staged staged = stage(service, book, source, options.actingUserId, BrokenLinks::Skip);
     const std::string file = book->file();
     const db::RestoreFiles files(staged.live);
     if (options.otherShop == OtherShop::Refuse && staged.candidate.shopName != staged.currentName) {

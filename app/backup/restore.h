@@ -56,7 +56,11 @@ struct CandidateBook {
 // known here, its schema is the one those migrations make (no trigger or
 // view of its own, no table, column or index missing) and it has its
 // `company` row. Throws RestoreError otherwise; never writes the file.
-CandidateBook inspectCandidate(const std::filesystem::path& file);
+// Counting broken links reads every row (seconds on a year's book), so the
+// restore itself, which the preview went before, skips it.
+enum class BrokenLinks { Count, Skip };
+CandidateBook inspectCandidate(const std::filesystem::path& file,
+                               BrokenLinks links = BrokenLinks::Count);
 
 // What the screen shows before asking "Bring books back?". Every refusal of
 // restoreBackup is thrown here too (RestoreError), except that another shop's
