@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/backup/backup.h"
 #include "app/books/app_book.h"
 #include "app/company/financial_year.h"
 #include "app/core/clock.h"
@@ -170,7 +171,8 @@ void reportPercentiles(benchmark::State& state, std::vector<double>& us) {
 // Saves the fixture's bills one by one through the book's queue for as long
 // as the benchmark runs, while `beside` (given the open book) runs alongside.
 void timeSaves(benchmark::State& state,
-               const std::function<void(app::db::Book&, const std::atomic<bool>& stop)>& beside = {}) {
+               const std::function<void(const std::shared_ptr<app::db::Book>&,
+                                        const std::atomic<bool>& stop)>& beside = {}) {
     const Fixture& f = fixture();
     auto& scratch = Scratch::get();
     host::db::DbHost host(scratch.folder);
@@ -180,7 +182,7 @@ void timeSaves(benchmark::State& state,
         .ledgers = book->run([](app::db::Session& s) { return posting::readSystemLedgers(s); }).get()};
     std::atomic<bool> stop{false};
     std::thread alongside;
-    if (beside) alongside = std::thread([&] { beside(*book, stop); });
+    if (beside) alongside = std::thread([&] { beside(book, stop); });
     std::vector<double> us;
     std::size_t i = 0;
     for (auto _ : state) {
@@ -201,19 +203,22 @@ void timeSaves(benchmark::State& state,
 
 void BM_BillSave(benchmark::State& state) { timeSaves(state); }
 
-// The same saves while backups of the same book run back to back beside them:
-// a backup must not stall the counter.
+// The same saves while backups of the same book run back to back beside them,
+// the whole way a backup goes (copy written out piece by piece, synced,
+// renamed, folder synced, its row written): a backup must not stall the
+// counter.
 void BM_BillSaveDuringBackup(benchmark::State& state) {
     int backups = 0;
-    timeSaves(state, [&backups](app::db::Book& book, const std::atomic<bool>& stop) {
-        const fs::path copy = Scratch::get().folder / "during-backup.db";
+    timeSaves(state, [&backups](const std::shared_ptr<app::db::Book>& book,
+                                const std::atomic<bool>& stop) {
+        app::backup::BackupService service(clock());
         std::error_code ec;
         while (!stop) {
-            fs::remove(copy, ec);
-            book.backup(copy.string());
+            const auto r = service.runBackup(book, app::backup::BackupKind::Auto);
+            if (!r.ok) throw std::runtime_error(r.error.value_or("backup failed"));
+            fs::remove(*r.path, ec);
             ++backups;
         }
-        fs::remove(copy, ec);
     });
     state.counters["backups"] = backups;
 }

@@ -85,7 +85,7 @@ void AutoBackup::closing(std::function<void()> done) {
     // Closing never hangs on a slow pendrive: after 8 seconds whatever copy
     // runs is cancelled and removes its partial file; the copies already
     // made stay.
-    QTimer::singleShot(kClosingWait, this, [this] {
+    QTimer::singleShot(m_closingWait, this, [this] {
         m_gaveUp = true;
         m_background.requestStop();
     });

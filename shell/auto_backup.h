@@ -35,6 +35,8 @@ public:
     void hold();
     void release();
     bool held() const { return m_holds > 0; }
+    // How long closing waits before it cancels a copy still running (tests shorten it).
+    void setClosingWait(std::chrono::milliseconds wait) { m_closingWait = wait; }
 
     // Takes the evening backup when it is due.
     void check();
@@ -65,6 +67,7 @@ private:
     QTimer m_every;
     int m_holds = 0;
     bool m_busy = false;
+    std::chrono::milliseconds m_closingWait = kClosingWait;
     bool m_closing = false;
     bool m_closeTaken = false;
     bool m_gaveUp = false;

@@ -3,6 +3,7 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <set>
 #include <stdexcept>
@@ -42,29 +43,46 @@ fs::path withSuffix(const fs::path& p, std::string_view suffix) {
     return out;
 }
 
+// A ".part" file of ours that a killed or cut-off copy left behind. Nothing
+// else in the folder is touched: only names that would be a backup's once
+// the suffix goes.
+bool isStalePart(const std::string& name) {
+    constexpr std::string_view kPart = ".part";
+    return name.size() > kPart.size() && name.ends_with(kPart) &&
+           parseBackupName(std::string_view(name).substr(0, name.size() - kPart.size()));
+}
+
+void removeStaleParts(const fs::path& folder) {
+    std::error_code ec;
+    std::vector<fs::path> stale;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code typeEc;
+        if (it->is_regular_file(typeEc) && isStalePart(utf8FromPath(it->path().filename())))
+            stale.push_back(it->path());
+    }
+    for (const auto& p : stale) fs::remove(p, ec);
+}
+
 // Makes one copy under a fresh name in `folder`. The copy is written as
-// ".part" and renamed only once complete, so a copy cut short by a crash or
-// a full disk never carries a backup's name.
+// ".part", synced, renamed and its folder synced, so a copy cut short by a
+// crash, a full disk or a cancel never carries a backup's name, and a copy
+// with a backup's name is on the disk before anyone is told of it.
 fs::path makeCopy(db::Book& book, const fs::path& folder, const std::string& shop,
-                  Clock::TimePoint at) {
+                  Clock::TimePoint at, const db::FileSteps& steps, const db::CopyPieces& pieces) {
     std::error_code ec;
     fs::create_directories(folder, ec);
+    removeStaleParts(folder);
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         const fs::path target = folder / pathFromUtf8(backupFileName(shop, at, attempt));
         if (fs::exists(target, ec)) continue;
         const fs::path part = withSuffix(target, ".part");
         fs::remove(part, ec);
         try {
-            book.backup(utf8FromPath(part));
+            book.backup(utf8FromPath(part), pieces);
+            db::publish(steps, part, target);
         } catch (...) {
             fs::remove(part, ec);
-            throw;
-        }
-        fs::rename(part, target, ec);
-        if (ec) {
-            const std::string why = ec.message();
-            fs::remove(part, ec);
-            throw std::runtime_error("could not name the backup " + utf8FromPath(target) + ": " + why);
+            std::rethrow_exception(db::diskFullOr(std::current_exception()));
         }
         return target;
     }
@@ -136,7 +154,22 @@ std::string shopName(db::Conn& book) {
 struct BackupService::State {
     State(const Clock& c, AllowFolder a) : clock(c), allowFolder(std::move(a)) {}
 
-    BackupResult run(const std::shared_ptr<db::Book>& book, BackupKind kind);
+    BackupResult run(const std::shared_ptr<db::Book>& book, BackupKind kind, std::uint64_t ticket);
+    std::uint64_t ticket() { return tickets.fetch_add(1); }
+    bool cancelled(std::uint64_t ticket) const { return ticket < cancelBelow.load(); }
+    // Between two pieces of a copy: the cancel check, then the test hook.
+    db::CopyPieces pieces(std::uint64_t ticket) {
+        return {[this, ticket](std::uint64_t, std::uint64_t) {
+            if (cancelled(ticket)) throw BackupCancelled();
+            std::function<void()> hook;
+            {
+                std::lock_guard lock(hookLock);
+                hook = pieceHook;
+            }
+            if (hook) hook();
+            if (cancelled(ticket)) throw BackupCancelled();
+        }};
+    }
     fs::path mainFolder(const db::Book& book) const {
         const fs::path file = pathFromUtf8(book.commands().dbPath(book.connectionString()));
         return file.parent_path() / "backups" / pathFromUtf8(book.file()).stem();
@@ -147,9 +180,17 @@ struct BackupService::State {
     std::mutex chain;  // held for a whole backup: one at a time, whoever asks
     std::mutex allowedLock;
     std::set<fs::path> allowed;
+    db::FileSteps steps = db::systemFileSteps();
+    std::mutex hookLock;
+    std::function<void()> pieceHook;
+    // Each copy asked for takes the next ticket; cancel() stops every ticket
+    // below the next one, so later copies are not affected.
+    std::atomic<std::uint64_t> tickets{0};
+    std::atomic<std::uint64_t> cancelBelow{0};
 };
 
-BackupResult BackupService::State::run(const std::shared_ptr<db::Book>& book, BackupKind kind) {
+BackupResult BackupService::State::run(const std::shared_ptr<db::Book>& book, BackupKind kind,
+                                       std::uint64_t ticket) {
     std::lock_guard hold(chain);
     BackupResult result;
     result.at = clock.now();
@@ -157,6 +198,12 @@ BackupResult BackupService::State::run(const std::shared_ptr<db::Book>& book, Ba
         result.error = "no book is open";
         return result;
     }
+    if (cancelled(ticket)) {
+        result.cancelled = true;
+        result.error = "cancelled";
+        return result;
+    }
+    const db::CopyPieces between = pieces(ticket);
 
     std::string shop = "shop";
     std::string second;
@@ -171,14 +218,22 @@ BackupResult BackupService::State::run(const std::shared_ptr<db::Book>& book, Ba
 
     try {
         const fs::path folder = mainFolder(*book);
-        result.path = makeCopy(*book, folder, shop, result.at);
+        result.path = makeCopy(*book, folder, shop, result.at, steps, between);
         std::error_code ec;
         const auto size = fs::file_size(*result.path, ec);
         if (!ec) result.sizeBytes = size;
         prune(folder);
         result.ok = true;
+    } catch (const BackupCancelled&) {
+        // Nothing was made, so nothing is recorded.
+        result.cancelled = true;
+        result.error = "cancelled";
+        return result;
     } catch (...) {
-        result.error = describe(std::current_exception());
+        const auto failure = std::current_exception();
+        result.error = describe(failure);
+        const auto key = errorText(failure).key;
+        result.errorKey = key == "generic" ? "backupFailed" : key;
     }
 
     if (!second.empty()) {
@@ -195,8 +250,12 @@ BackupResult BackupService::State::run(const std::shared_ptr<db::Book>& book, Ba
             // empty folder on the PC's own disk.
             if (!fs::is_directory(chosen)) throw std::runtime_error("folder not found: " + second);
             const fs::path folder = BackupService::secondFolder(chosen, book->file(), shop);
-            result.secondPath = makeCopy(*book, folder, shop, result.at);
+            result.secondPath = makeCopy(*book, folder, shop, result.at, steps, between);
             prune(folder);
+        } catch (const BackupCancelled&) {
+            // The main copy is whole and is recorded; only the pendrive's is missing.
+            result.cancelled = true;
+            result.secondError = "cancelled";
         } catch (...) {
             result.secondError = describe(std::current_exception());
         }
@@ -245,12 +304,28 @@ BackupService::~BackupService() = default;
 const Clock& BackupService::clock() const { return m_state->clock; }
 
 BackupResult BackupService::runBackup(const std::shared_ptr<db::Book>& book, BackupKind kind) {
-    return m_state->run(book, kind);
+    return m_state->run(book, kind, m_state->ticket());
 }
 
-BackupResult BackupService::runBackup(const std::shared_ptr<db::Book>& book, BackupKind kind, std::stop_token) {
-    return runBackup(book, kind);
+BackupResult BackupService::runBackup(const std::shared_ptr<db::Book>& book, BackupKind kind,
+                                      std::stop_token stop) {
+    const auto ticket = m_state->ticket();
+    // Asked to stop (the program is closing): every copy running now stops
+    // between two pieces and leaves nothing under its final name.
+    std::stop_callback onStop(stop, [this] { cancel(); });
+    return m_state->run(book, kind, ticket);
 }
+
+void BackupService::cancel() { m_state->cancelBelow.store(m_state->tickets.load()); }
+
+void BackupService::setPieceHook(std::function<void()> hook) {
+    std::lock_guard lock(m_state->hookLock);
+    m_state->pieceHook = std::move(hook);
+}
+
+void BackupService::setFileSteps(db::FileSteps steps) { m_state->steps = std::move(steps); }
+
+const db::FileSteps& BackupService::fileSteps() const { return m_state->steps; }
 
 fs::path BackupService::mainFolder(const db::Book& book) const { return m_state->mainFolder(book); }
 
@@ -275,30 +350,21 @@ std::vector<BackupFile> listBackupFiles(db::Conn& book, const std::string& bookF
 
 void BackupService::saveFullCopy(const std::shared_ptr<db::Book>& book, const fs::path& destination) {
     if (!book) throw std::runtime_error("no book is open");
+    const std::uint64_t ticket = m_state->ticket();
     std::lock_guard hold(m_state->chain);
+    if (m_state->cancelled(ticket)) throw BackupCancelled();
     const Clock& clock = m_state->clock;
-    const fs::path folder = m_state->mainFolder(*book);
-    std::error_code ec;
-    fs::create_directories(folder, ec);
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        clock.now().time_since_epoch())
-                        .count();
-    const fs::path temp = folder / ("full-" + std::to_string(ms) + ".tmp");
+    // Straight into a ".part" beside the destination, so a pulled pendrive
+    // or a full disk leaves no half file under the name the user chose.
     const fs::path part = withSuffix(destination, ".part");
+    std::error_code ec;
     try {
-        book->backup(utf8FromPath(temp));
-        // Through a ".part" beside the destination, so a pulled pendrive
-        // leaves no half file under the name the user chose.
-        fs::copy_file(temp, part, fs::copy_options::overwrite_existing);
-        if (fs::file_size(part) != fs::file_size(temp))
-            throw std::runtime_error("the copy on " + utf8FromPath(destination) + " is incomplete");
-        fs::rename(part, destination);
+        book->backup(utf8FromPath(part), m_state->pieces(ticket));
+        db::publish(m_state->steps, part, destination);
     } catch (...) {
-        fs::remove(temp, ec);
         fs::remove(part, ec);
-        throw;
+        std::rethrow_exception(db::diskFullOr(std::current_exception()));
     }
-    fs::remove(temp, ec);
     try {
         book->transaction([&](db::Tx& tx) {
                 safety::logActivity(tx, {std::nullopt, "backup.full", "", std::nullopt,

@@ -15,6 +15,7 @@
 #include "app/backup/backup_names.h"
 #include "app/core/clock.h"
 #include "app/db/book.h"
+#include "app/db/safe_file.h"
 
 namespace app::backup {
 
@@ -30,7 +31,19 @@ struct BackupResult {
     std::optional<std::filesystem::path> secondPath;
     std::optional<std::uintmax_t> sizeBytes;
     std::optional<std::string> error;
+    // The `errors` text for the user when the main copy failed: "diskFull"
+    // for a full disk, else "backupFailed".
+    std::optional<std::string> errorKey;
     std::optional<std::string> secondError;
+    // Stopped by cancel(): nothing is left under a backup's name, no ".part"
+    // file stays and nothing is recorded.
+    bool cancelled = false;
+};
+
+// Thrown out of a copy that cancel() stopped (saveFullCopy).
+class BackupCancelled : public std::runtime_error {
+public:
+    BackupCancelled() : std::runtime_error("backup cancelled") {}
 };
 
 enum class Where { Main, Second };
@@ -71,10 +84,25 @@ public:
     static std::filesystem::path secondFolder(const std::filesystem::path& chosen,
                                               const std::string& bookFile, std::string_view shopName);
 
-    // One full copy at `destination` (replacing a file there), by way of a
-    // temporary copy that is always removed. Throws on failure.
+    // One full copy at `destination` (replacing a file there), written as
+    // ".part" beside it and renamed once on the disk. Throws on failure: a
+    // full disk as the `diskFull` application error, a cancel as
+    // BackupCancelled.
     void saveFullCopy(const std::shared_ptr<db::Book>& book,
                       const std::filesystem::path& destination);
+
+    // Stops every copy running or waiting now (backups and full copies)
+    // between two of its pieces; copies asked for after this call run as
+    // usual. A stopped copy removes its ".part" file. Safe from any thread.
+    void cancel();
+
+    // Called between the pieces of every copy, on the copying thread. For
+    // tests: a hook that sleeps makes a slow disk.
+    void setPieceHook(std::function<void()> hook);
+    // The file-system steps every copy and restore goes through; tests
+    // replace them to record their order or to fail one.
+    void setFileSteps(db::FileSteps steps);
+    const db::FileSteps& fileSteps() const;
 
     const Clock& clock() const;
 

@@ -137,6 +137,13 @@ TEST(BackupKill, NamedCopiesAreWholeAndCommittedRowsStay) {
         sqlite3_close(db);
         for (const auto c : committed) ASSERT_TRUE(present.contains(c)) << "lost committed row " << c;
 
+        // Each backup clears what the killed ones left: at most the copy that
+        // was under way at this kill is still there.
+        std::size_t parts = 0;
+        for (const auto& e : fs::directory_iterator(dir.path() / "backups" / "company-1"))
+            parts += e.path().extension() == ".part" ? 1 : 0;
+        EXPECT_LE(parts, 1u) << "round " << round;
+
         for (const auto& e : fs::directory_iterator(dir.path() / "backups" / "company-1")) {
             const std::string name = e.path().filename().string();
             if (!parseBackupName(name) || checked.contains(name)) continue;

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <future>
+#include <utility>
 
 #include "app/books/app_book.h"
 #include "app/company/settings.h"
+#include "app/db/db_error.h"
 #include "tests/support/company_book.h"
 
 namespace app::backup {
@@ -82,20 +85,179 @@ TEST_F(BackupTest, PruneKeepsThirtyAndLeavesForeignFilesAlone) {
                                       c.clock.now() - std::chrono::hours(24 * day)));
     touch(folder / "notes.txt");
     touch(folder / "tarlo-sharma-20261399-000000.db");
-    touch(folder / "tarlo-sharma-general-store-20200101-000000.db.part");
 
     const auto r = service.runBackup(c.book, BackupKind::Auto);
     ASSERT_TRUE(r.ok);
     EXPECT_EQ(backupCount(folder), 30u);
     EXPECT_TRUE(fs::exists(*r.path));
-    for (const char* kept : {"notes.txt", "tarlo-sharma-20261399-000000.db",
-                             "tarlo-sharma-general-store-20200101-000000.db.part"})
+    for (const char* kept : {"notes.txt", "tarlo-sharma-20261399-000000.db"})
         EXPECT_TRUE(fs::exists(folder / kept)) << kept;
     // The two oldest went.
     EXPECT_FALSE(fs::exists(folder / backupFileName("Sharma General Store",
                                                     c.clock.now() - std::chrono::hours(24 * 31))));
     EXPECT_FALSE(fs::exists(folder / backupFileName("Sharma General Store",
                                                     c.clock.now() - std::chrono::hours(24 * 30))));
+}
+
+// Killed backups used to leave their ".part" files forever (gigabytes after a
+// few hundred kills). Only names that are ours go: a backup's name + ".part".
+TEST_F(BackupTest, StalePartFilesGoBeforeTheNextBackup) {
+    const fs::path pendrive = c.dir.path() / "pendrive";
+    fs::create_directories(pendrive);
+    setSecondFolder(pendrive);
+    const fs::path main = service.mainFolder(*c.book);
+    const fs::path second = BackupService::secondFolder(pendrive, c.book->file(), "Sharma General Store");
+    const std::string stale = "tarlo-sharma-general-store-20200101-000000.db.part";
+    const std::string staleCounted = "tarlo-sharma-general-store-20200101-000000-3.db.part";
+    const std::vector<std::string> foreign = {"notes.part", "tarlo-sharma.db.part",
+                                              "photo.db.part.txt"};
+    for (const fs::path& folder : {main, second}) {
+        fs::create_directories(folder);
+        for (const auto& name : {stale, staleCounted}) touch(folder / name);
+        for (const auto& name : foreign) touch(folder / name);
+    }
+
+    const auto r = service.runBackup(c.book, BackupKind::Auto);
+    ASSERT_TRUE(r.ok && r.secondPath) << r.secondError.value_or("");
+    for (const fs::path& folder : {main, second}) {
+        for (const auto& name : {stale, staleCounted})
+            EXPECT_FALSE(fs::exists(folder / name)) << folder / name;
+        for (const auto& name : foreign) EXPECT_TRUE(fs::exists(folder / name)) << folder / name;
+    }
+}
+
+// Records the file-system steps (and the first piece of each copy) as they
+// happen, with how many `backups` rows the book holds at each.
+struct StepLog {
+    explicit StepLog(CompanyBook& book) : c(book) {}
+    db::FileSteps steps() {
+        const db::FileSteps real = db::systemFileSteps();
+        db::FileSteps s = real;
+        s.sync = [this, real](const fs::path& f) {
+            note("sync " + f.filename().string());
+            real.sync(f);
+        };
+        s.rename = [this, real](const fs::path& from, const fs::path& to) {
+            note("rename " + from.filename().string() + " -> " + to.filename().string());
+            real.rename(from, to);
+        };
+        s.syncFolder = [this, real](const fs::path& folder) {
+            note("sync folder " + folder.filename().string());
+            real.syncFolder(folder);
+        };
+        return s;
+    }
+    void note(const std::string& step) {
+        const auto rows = c.count("SELECT count(*) FROM backups");
+        const auto logged =
+            c.count("SELECT count(*) FROM activity_log WHERE action LIKE 'backup.%'");
+        log.push_back(step + " [rows " + std::to_string(rows + logged) + "]");
+    }
+
+    CompanyBook& c;
+    std::vector<std::string> log;
+};
+
+TEST_F(BackupTest, CopiesAreSyncedRenamedAndTheirFolderSyncedBeforeTheyAreRecorded) {
+    StepLog steps(c);
+    service.setFileSteps(steps.steps());
+    bool copying = false;
+    service.setPieceHook([&] {
+        if (!std::exchange(copying, true)) steps.note("copy");
+    });
+
+    const auto r = service.runBackup(c.book, BackupKind::Manual);
+    ASSERT_TRUE(r.ok) << r.error.value_or("");
+    const std::string name = r.path->filename().string();
+    EXPECT_EQ(steps.log,
+              (std::vector<std::string>{"copy [rows 0]", "sync " + name + ".part [rows 0]",
+                                        "rename " + name + ".part -> " + name + " [rows 0]",
+                                        "sync folder company-1 [rows 0]"}));
+    EXPECT_EQ(c.count("SELECT count(*) FROM backups"), 1);
+
+    steps.log.clear();
+    copying = false;
+    const fs::path usb = c.dir.path() / "usb" / "full.db";
+    fs::create_directories(usb.parent_path());
+    service.saveFullCopy(c.book, usb);
+    EXPECT_EQ(steps.log, (std::vector<std::string>{"copy [rows 2]", "sync full.db.part [rows 2]",
+                                                   "rename full.db.part -> full.db [rows 2]",
+                                                   "sync folder usb [rows 2]"}));
+    EXPECT_EQ(c.count("SELECT count(*) FROM activity_log WHERE action = 'backup.full'"), 1);
+}
+
+// A full copy into a full folder used to say "something went wrong": the
+// system's "No space left on device" matched no known phrase.
+TEST_F(BackupTest, FullDiskGivesTheDiskFullText) {
+    const fs::path usb = c.dir.path() / "usb" / "full.db";
+    fs::create_directories(usb.parent_path());
+    const struct {
+        const char* what;
+        std::function<void()> fail;
+    } cases[] = {
+        {"no space left",
+         [] {
+             throw fs::filesystem_error("cannot write",
+                                        std::make_error_code(std::errc::no_space_on_device));
+         }},
+        {"SQLite full", [] { throw db::DbError("database or disk is full"); }},
+    };
+    for (const auto& k : cases) {
+        db::FileSteps steps = db::systemFileSteps();
+        steps.sync = [&](const fs::path&) { k.fail(); };
+        service.setFileSteps(steps);
+        try {
+            service.saveFullCopy(c.book, usb);
+            ADD_FAILURE() << "saved on a full disk: " << k.what;
+        } catch (const std::exception& e) {
+            EXPECT_EQ(errorText(e).key, "diskFull") << k.what << ": " << e.what();
+        }
+        EXPECT_FALSE(fs::exists(usb)) << k.what;
+        EXPECT_FALSE(fs::exists(usb.string() + ".part")) << k.what;
+
+        const auto r = service.runBackup(c.book, BackupKind::Manual);
+        EXPECT_FALSE(r.ok) << k.what;
+        EXPECT_EQ(r.errorKey, "diskFull") << k.what;
+        EXPECT_EQ(backupCount(service.mainFolder(*c.book)), 0u) << k.what;
+        c.clock.advance(std::chrono::seconds(1));
+    }
+}
+
+TEST_F(BackupTest, CancelledMidwayLeavesNoFileAndLaterBackupsRun) {
+    // The copy stops inside a piece until the test, on another thread, has
+    // cancelled: as a closing window would while a slow backup runs.
+    std::promise<void> inside;
+    std::promise<void> go;
+    std::shared_future<void> goOn = go.get_future().share();
+    bool first = true;
+    service.setPieceHook([&] {
+        if (!std::exchange(first, false)) return;
+        inside.set_value();
+        goOn.wait();
+    });
+    std::stop_source closing;
+    auto running = std::async(std::launch::async, [&] {
+        return service.runBackup(c.book, BackupKind::Manual, closing.get_token());
+    });
+    inside.get_future().wait();
+    closing.request_stop();  // what the program does to its background work when it closes
+    go.set_value();
+    const auto r = running.get();
+    EXPECT_FALSE(r.ok);
+    EXPECT_TRUE(r.cancelled);
+    const fs::path folder = service.mainFolder(*c.book);
+    EXPECT_TRUE(fileNames(folder).empty()) << fileNames(folder).front();
+    EXPECT_EQ(c.count("SELECT count(*) FROM backups"), 0) << "a cancel is not a failed backup";
+
+    service.setPieceHook({});
+    const auto later = service.runBackup(c.book, BackupKind::Close);
+    EXPECT_TRUE(later.ok) << "a cancel stops only the copies asked for before it";
+
+    service.setPieceHook([&] { service.cancel(); });
+    const fs::path usb = c.dir.path() / "full.db";
+    EXPECT_THROW(service.saveFullCopy(c.book, usb), BackupCancelled);
+    EXPECT_FALSE(fs::exists(usb));
+    EXPECT_FALSE(fs::exists(c.dir.path() / "full.db.part"));
 }
 
 TEST_F(BackupTest, SecondFolderFailureKeepsBackupOk) {
@@ -183,8 +345,7 @@ TEST_F(BackupTest, FullCopyThenCloseBusiness) {
     std::string head(100, '\0');
     in.read(head.data(), 100);
     EXPECT_TRUE(looksLikeSqlite(head));
-    for (const auto& name : fileNames(service.mainFolder(*c.book)))
-        EXPECT_EQ(name.find("full-"), std::string::npos) << "temporary copy left: " << name;
+    EXPECT_EQ(fileNames(usb.parent_path()), std::vector<std::string>{"sharma-full.db"});
     EXPECT_EQ(c.count("SELECT count(*) FROM activity_log WHERE action = 'backup.full' AND summary = ?",
                       {usb.string()}),
               1);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/backup/backup.h"
 #include "app/core/errors.h"
@@ -16,6 +17,9 @@ namespace app::backup {
 enum class RestoreReason {
     NotTarlo,      // not a SQLite file, or not a book of this program
     Damaged,       // a book, but it fails its check (a copy cut short)
+    Altered,       // its schema is not this program's: a trigger or view of its own, or a
+                   // table, column or index missing
+    OwnBook,       // the open book's own file
     NewerVersion,  // made by a newer program: it holds migrations this one does not know
     PracticeCopy,  // a copy of the practice shop, offered for a real shop
     OtherShop,     // a different shop's copy, not yet confirmed
@@ -41,12 +45,35 @@ private:
 struct CandidateBook {
     std::string shopName;
     bool practice = false;
+    // Rows that point at a row that is not there (PRAGMA foreign_key_check),
+    // and the tables that hold them.
+    std::int64_t brokenLinks = 0;
+    std::vector<std::string> brokenLinkTables;
 };
 
-// Opens a file read-only and checks it is a whole book of this program:
-// SQLite's quick_check passes, its migrations are all known here and it has
-// its `company` row. Throws RestoreError otherwise; never writes the file.
-CandidateBook inspectCandidate(const std::filesystem::path& file);
+// Opens a file read-only, with its schema untrusted, and checks it is a whole
+// book of this program: SQLite's quick_check passes, its migrations are all
+// known here, its schema is the one those migrations make (no trigger or
+// view of its own, no table, column or index missing) and it has its
+// `company` row. Throws RestoreError otherwise; never writes the file.
+// Counting broken links reads every row (seconds on a year's book), so the
+// restore itself, which the preview went before, skips it.
+enum class BrokenLinks { Count, Skip };
+CandidateBook inspectCandidate(const std::filesystem::path& file,
+                               BrokenLinks links = BrokenLinks::Count);
+
+// What the screen shows before asking "Bring books back?". Every refusal of
+// restoreBackup is thrown here too (RestoreError), except that another shop's
+// copy comes back as `otherShop` for the screen to ask about.
+struct RestorePreview {
+    std::string shopName;  // the copy's shop
+    bool otherShop = false;
+    std::int64_t brokenLinks = 0;  // > 0: warn (`safety.restoreBrokenLinks`) before asking
+    std::vector<std::string> brokenLinkTables;
+};
+RestorePreview previewRestore(BackupService& service, const std::shared_ptr<db::Book>& book,
+                              const std::filesystem::path& source,
+                              std::optional<std::int64_t> actingUserId = std::nullopt);
 
 enum class OtherShop { Refuse, Accept };
 
@@ -76,8 +103,11 @@ struct RestoreResult {
 // Brings a copy back over the open book. Everything is checked on a private
 // copy of the file first, and a safety backup is taken; any refusal up to
 // there throws RestoreError and leaves the book open and untouched. Then the
-// book is closed, the checked copy renamed over it and the book reopened; if
-// the reopen fails the old file goes back and is reopened instead.
+// book is closed, the old file and its write-ahead log moved aside (if the log
+// cannot be moved, the old book stays as it was), the checked copy renamed
+// over it and the book reopened; if the reopen fails the old file goes back
+// and is reopened instead. A journal beside the book lets the next open finish
+// or roll back a restore that a crash cut short.
 RestoreResult restoreBackup(BackupService& service, const std::shared_ptr<db::Book>& book,
                             const std::filesystem::path& source, const RestoreOptions& options,
                             const BookHandover& handover = {});

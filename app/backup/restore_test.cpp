@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
 #include <fstream>
 
 #include "app/books/app_book.h"
+#include "app/db/book_files.h"
 #include "tests/support/company_book.h"
 
 namespace app::backup {
@@ -93,10 +96,31 @@ TEST_F(RestoreTest, RefusedCandidatesLeaveTheOpenBookUntouched) {
         {"practice copy over a real shop",
          changedCopy("practice.db", "UPDATE company SET is_practice = 1"), RestoreReason::PracticeCopy},
         {"missing file", dir / "gone.db", RestoreReason::Failed},
+        {"the open book's own file", c.dir.path() / "company-1.db", RestoreReason::OwnBook},
+        // A copy whose schema was changed behind the program's back passes
+        // every check above and then spoils the books once restored.
+        {"trigger that zeroes every new ledger entry",
+         changedCopy("trigger.db", R"(
+             CREATE TRIGGER zero_entries AFTER INSERT ON ledger_entries
+             BEGIN
+                 UPDATE ledger_entries SET amount = 0 WHERE id = new.id;
+             END)"),
+         RestoreReason::Altered},
+        {"view of its own", changedCopy("view.db", "CREATE VIEW totals AS SELECT 1"),
+         RestoreReason::Altered},
+        {"missing voucher_versions", changedCopy("no-versions.db", "DROP TABLE voucher_versions"),
+         RestoreReason::Altered},
+        {"missing column",
+         changedCopy("no-column.db", "ALTER TABLE item_categories DROP COLUMN name_local"),
+         RestoreReason::Altered},
+        {"missing index", changedCopy("no-index.db", "DROP INDEX items_name"), RestoreReason::Altered},
     };
     const auto backupsBefore = c.count("SELECT count(*) FROM backups");
     for (const auto& k : cases) {
         EXPECT_EQ(refusal(k.source), k.reason) << k.what;
+        if (k.reason == RestoreReason::Altered) {
+            EXPECT_THROW(previewRestore(service, c.book, k.source), RestoreError) << k.what;
+        }
         EXPECT_EQ(categories(), (std::vector<std::string>{"Rice", "Dal"})) << k.what;
         EXPECT_EQ(c.count("SELECT count(*) FROM backups"), backupsBefore) << "safety backup taken: " << k.what;
         EXPECT_FALSE(fs::exists(c.dir.path() / "company-1.db.restore")) << k.what;
@@ -119,6 +143,99 @@ TEST_F(RestoreTest, GoodCopyComesBackAndItsSafetyCopyUndoesIt) {
     ASSERT_TRUE(undo.restored);
     c.book = undo.book;
     EXPECT_EQ(categories(), (std::vector<std::string>{"Rice", "Dal"}));
+}
+
+TEST_F(RestoreTest, PreviewReportsBrokenLinksAndOtherShopWithoutChangingAnything) {
+    const fs::path broken = changedCopy("broken.db", "UPDATE company SET name = 'Gupta Hardware'");
+    {
+        // Written past the foreign keys, as another tool could.
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(broken.c_str(), &raw), SQLITE_OK);
+        const char* orphan = "INSERT INTO item_categories (name, parent_id) VALUES ('Orphan', 999)";
+        ASSERT_EQ(sqlite3_exec(raw, orphan, nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(raw);
+    }
+    const auto preview = previewRestore(service, c.book, broken);
+    EXPECT_EQ(preview.shopName, "Gupta Hardware");
+    EXPECT_TRUE(preview.otherShop);
+    EXPECT_EQ(preview.brokenLinks, 1);
+    EXPECT_EQ(preview.brokenLinkTables, std::vector<std::string>{"item_categories"});
+    EXPECT_EQ(categories(), (std::vector<std::string>{"Rice", "Dal"}));
+    EXPECT_FALSE(fs::exists(c.dir.path() / "company-1.db.restore"));
+    EXPECT_EQ(c.count("SELECT count(*) FROM backups"), 1) << "no safety backup for a preview";
+
+    const auto clean = previewRestore(service, c.book, good);
+    EXPECT_FALSE(clean.otherShop);
+    EXPECT_EQ(clean.brokenLinks, 0);
+}
+
+// A log left beside the restored book would be replayed into it. When the
+// old one cannot be moved away, the old book must stay exactly as it was.
+TEST_F(RestoreTest, OldLogThatCannotMoveKeepsTheOldBook) {
+    // Another connection keeps the log alive past the program's own close.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open((c.dir.path() / "company-1.db").c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "SELECT count(*) FROM company", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    db::FileSteps steps = db::systemFileSteps();
+    const auto rename = steps.rename;
+    steps.rename = [rename](const fs::path& from, const fs::path& to) {
+        if (from.string().ends_with("-wal"))
+            throw std::system_error(std::make_error_code(std::errc::permission_denied));
+        rename(from, to);
+    };
+    service.setFileSteps(steps);
+    const auto result =
+        restoreBackup(service, c.book, good, {"file", OtherShop::Refuse, std::nullopt});
+    sqlite3_close(other);
+    EXPECT_FALSE(result.restored);
+    ASSERT_TRUE(result.book);
+    c.book = result.book;
+    EXPECT_EQ(categories(), (std::vector<std::string>{"Rice", "Dal"}));
+    for (const char* left :
+         {"company-1.db.before-restore", "company-1.db.restore", "company-1.db.restoring"})
+        EXPECT_FALSE(fs::exists(c.dir.path() / left)) << left;
+}
+
+// A crash in the middle of a restore once left no book file: the next start
+// made an empty book while the real one sat in ".before-restore". Each row is
+// what a crash at one step leaves; the next open finishes or rolls back.
+TEST_F(RestoreTest, InterruptedRestoreIsFinishedOrRolledBackAtTheNextOpen) {
+    c.book->close().get();
+    const fs::path live = c.dir.path() / "company-1.db";
+    const fs::path old = c.dir.path() / "old.db";
+    fs::copy_file(live, old);  // Rice and Dal
+    const db::RestoreFiles files(live);
+    enum class Put { Nothing, Old, New };
+    const struct {
+        const char* step;
+        db::RestoreWay way;
+        Put live, aside, staged;
+        std::vector<std::string> expected;
+    } cases[] = {
+        {"nothing moved yet", db::RestoreWay::Forward, Put::Old, Put::Nothing, Put::New, {"Rice", "Dal"}},
+        {"old book set aside", db::RestoreWay::Forward, Put::Nothing, Put::Old, Put::New, {"Rice", "Dal"}},
+        {"copy put in place", db::RestoreWay::Forward, Put::New, Put::Old, Put::Nothing, {"Rice"}},
+        {"putting old back", db::RestoreWay::Back, Put::New, Put::Old, Put::Nothing, {"Rice", "Dal"}},
+        {"old half put back", db::RestoreWay::Back, Put::Nothing, Put::Old, Put::Nothing, {"Rice", "Dal"}},
+    };
+    for (const auto& k : cases) {
+        for (const auto& f : {files.live, files.aside, files.staged}) fs::remove(f);
+        auto put = [&](Put what, const fs::path& to) {
+            if (what != Put::Nothing) fs::copy_file(what == Put::Old ? old : good, to);
+        };
+        put(k.live, files.live);
+        put(k.aside, files.aside);
+        put(k.staged, files.staged);
+        db::writeRestoreJournal(db::systemFileSteps(), files, k.way);
+
+        c.book = books::openCompanyBook(c.host, "company-1.db", c.clock);
+        EXPECT_EQ(categories(), k.expected) << k.step;
+        c.book->close().get();
+        for (const auto& f : {files.aside, files.staged, files.journal})
+            EXPECT_FALSE(fs::exists(f)) << k.step << ": " << f;
+    }
+    c.book = books::openCompanyBook(c.host, "company-1.db", c.clock);
 }
 
 TEST_F(RestoreTest, OtherShopIsReportedThenRestoredOnConfirm) {

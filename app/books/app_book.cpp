@@ -1,12 +1,18 @@
 #include "app/books/app_book.h"
 
+#include <filesystem>
 #include <stdexcept>
+#include <system_error>
 
+#include "app/core/errors.h"
+#include "app/core/fs_path.h"
 #include "app/core/json.h"
 #include "app/db/book_files.h"
 #include "app/schema/migrations.h"
 
 namespace app::books {
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -44,7 +50,18 @@ std::shared_ptr<db::Book> openAppBook(db::Commands& cmds, const Clock& clock) {
 }
 
 std::shared_ptr<db::Book> openCompanyBook(db::Commands& cmds, const std::string& file,
-                                          const Clock& clock) {
+                                          const Clock& clock, IfMissing ifMissing) {
+    const std::string db = "sqlite:" + file;
+    if (!cmds.dbIsOpen(db)) {
+        const fs::path path = pathFromUtf8(cmds.dbPath(db));
+        db::recoverInterruptedRestore(path);
+        // Opening would make a new, empty book under the shop's name: no
+        // company, no owner, and the real books (if they come back) hidden.
+        std::error_code ec;
+        const bool present = fs::is_regular_file(path, ec) && fs::file_size(path, ec) > 0 && !ec;
+        if (!present && ifMissing == IfMissing::Refuse)
+            throw AppError("bookMissing", {{"file", file}});
+    }
     return openMigrated(cmds, file, schema::companyMigrations(), clock);
 }
 
@@ -113,7 +130,7 @@ AddedCompany addCompany(db::Commands& cmds, db::Book& app, const std::string& na
                               })
                               .get();
     try {
-        return {row, openCompanyBook(cmds, row.file, clock)};
+        return {row, openCompanyBook(cmds, row.file, clock, IfMissing::Create)};
     } catch (...) {
         app.execute("DELETE FROM companies WHERE id = ?", {row.id}).wait();
         try {

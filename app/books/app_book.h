@@ -28,11 +28,20 @@ struct CompanyRow {
 // "company-3.db" for the app-book row with id 3.
 std::string companyFileName(std::int64_t id);
 
+// Whether opening a company book may make its file. Only a new shop (setup)
+// and the practice shop are made here; a shop whose file has gone missing is
+// never given an empty book in its place.
+enum class IfMissing { Refuse, Create };
+
 // Opens the app book or a company book and brings it to the current schema;
-// a failing migration fails the open (the book is closed again).
+// a failing migration fails the open (the book is closed again). A company
+// book first gets any restore that a crash interrupted finished or rolled
+// back; a missing (or empty) file is refused with `bookMissing` unless
+// `ifMissing` is Create.
 std::shared_ptr<db::Book> openAppBook(db::Commands& cmds, const Clock& clock);
 std::shared_ptr<db::Book> openCompanyBook(db::Commands& cmds, const std::string& file,
-                                          const Clock& clock);
+                                          const Clock& clock,
+                                          IfMissing ifMissing = IfMissing::Refuse);
 
 // The picker's list: open companies, most recently opened first, then the
 // never-opened ones by id.

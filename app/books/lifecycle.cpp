@@ -159,7 +159,7 @@ void Lifecycle::openPractice(Reset reset, Done done) {
                 open.reset();
                 db::deleteBookFiles(cmds, kPracticeFile);
             }
-            auto book = openCompanyBook(cmds, kPracticeFile, clock);
+            auto book = openCompanyBook(cmds, kPracticeFile, clock, IfMissing::Create);
             const auto name = book->run([&](db::Session& s) {
                                       if (s.select("SELECT 1 FROM company").empty()) seedPracticeShop(s, clock);
                                       return company::readCompany(s).name;

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
+#include "app/core/errors.h"
 #include "host/db/db_host.h"
 #include "tests/support/company_book.h"
 
@@ -87,6 +91,47 @@ TEST_F(LifecycleTest, SignInWaitSurvivesARestart) {
     }
     clock.advance(seconds(30));
     EXPECT_TRUE(enterPin(again, "1234"));
+    current.set(nullptr);
+}
+
+// A restore cut short once left no book file, and the next start quietly
+// made an empty book in its place: no company row, the owner's PIN refused,
+// the real books sitting beside it unseen.
+TEST_F(LifecycleTest, MissingBookFileIsNeverMadeEmpty) {
+    {
+        Lifecycle life(host, current, clock, inlineRunner());
+        life.boot();
+        life.startSetup();
+        life.finishSetup(tarlo::test::CompanyBook::sampleDetails());
+        current.set(nullptr);
+    }
+    const auto file = dir.path() / "company-1.db";
+    for (const bool emptyFile : {false, true}) {
+        std::filesystem::remove(file);
+        if (emptyFile) std::ofstream(file).flush();
+        Lifecycle life(host, current, clock, inlineRunner());
+        life.boot();
+        EXPECT_EQ(life.phase(), Phase::Pick);
+        ASSERT_TRUE(life.error());
+        try {
+            std::rethrow_exception(life.error());
+        } catch (const AppError& e) {
+            EXPECT_EQ(e.key(), "bookMissing");
+            EXPECT_EQ(std::get<std::string>(e.args().at("file")), "company-1.db");
+        } catch (...) {
+            ADD_FAILURE() << "not the missing-book error";
+        }
+        EXPECT_EQ(std::filesystem::exists(file), emptyFile);
+        if (emptyFile) {
+            EXPECT_EQ(std::filesystem::file_size(file), 0u);
+        }
+        EXPECT_FALSE(current.isOpen());
+    }
+    // The practice shop is still made when it is not there.
+    Lifecycle life(host, current, clock, inlineRunner());
+    life.boot();
+    life.openPractice(Reset::No);
+    EXPECT_EQ(life.phase(), Phase::Pin);
     current.set(nullptr);
 }
 

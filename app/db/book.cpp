@@ -109,8 +109,8 @@ std::future<void> Book::script(std::string sql) {
     return run([sql = std::move(sql)](Session& s) { s.script(sql); });
 }
 
-void Book::backup(const std::string& destination) {
-    m_cmds.backup(m_session.connectionString(), destination);
+void Book::backup(const std::string& destination, const CopyPieces& pieces) {
+    m_cmds.backup(m_session.connectionString(), destination, pieces);
 }
 
 std::future<void> Book::close() {

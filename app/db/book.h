@@ -175,7 +175,7 @@ public:
     // Copies the whole book into the new file `destination` from one
     // consistent snapshot. Runs on the calling thread, beside the queue rather
     // than in it, so saves go on during a backup; never call it on the UI thread.
-    void backup(const std::string& destination);
+    void backup(const std::string& destination, const CopyPieces& pieces = {});
     // Queued like everything else: work posted before it completes first.
     std::future<void> close();
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/db/safe_file.h"
 #include "app/db/value.h"
 
 namespace app::db {
@@ -35,8 +36,14 @@ public:
     virtual Rows select(const std::string& db, std::string_view query, const Params& values) = 0;
     virtual void close(const std::string& db) = 0;
     // Copies the book into a new file at `destination` from one consistent
-    // snapshot, on a connection of its own: writers carry on meanwhile.
-    virtual void backup(const std::string& db, const std::string& destination) = 0;
+    // snapshot, on a connection of its own: writers carry on meanwhile. The
+    // copy is written out to the disk piece by piece as it goes (the caller
+    // still syncs it once at the end) and `pieces` may stop it between pieces.
+    virtual void backup(const std::string& db, const std::string& destination,
+                        const CopyPieces& pieces) = 0;
+    void backup(const std::string& db, const std::string& destination) {
+        backup(db, destination, CopyPieces{});
+    }
 };
 
 }  // namespace app::db

@@ -354,11 +354,42 @@ void BackupScreen::chooseFolder() {
 }
 
 void BackupScreen::askRestore(const fs::path& source, const std::string& when) {
-    const auto& ui = m_ctx.ui;
-    if (!shell::confirm(this, safetyText(ui, "restoreAsk", {{"when", when}}), safetyText(ui, "restoreAskBody", {{"when", when}}),
-                 safetyText(ui, "yesRestore"), safetyText(ui, "cancel"), "restoreAsk"))
-        return;
-    restore(source, when, app::backup::OtherShop::Refuse);
+    if (m_running || !m_ctx.ui.current.isOpen()) return;
+    // The copy is checked first (off this thread: the check reads the whole
+    // file), so the question already says what the user should know.
+    m_running = true;
+    m_busy->setVisible(true);
+    say("");
+    shell::inBackground<app::backup::RestorePreview>(
+        m_ctx.ui.background, this,
+        [backups = &m_services.backups, book = m_ctx.ui.current.get(), source,
+         userId = m_ctx.user ? std::optional(m_ctx.user->id) : std::nullopt](std::stop_token) {
+            return app::backup::previewRestore(*backups, book, source, userId);
+        },
+        [this, source, when](std::future<app::backup::RestorePreview>& result) {
+            m_running = false;
+            m_busy->setVisible(false);
+            const auto& ui = m_ctx.ui;
+            app::backup::RestorePreview preview;
+            try {
+                preview = result.get();
+            } catch (...) {
+                say(ui.errorText(std::current_exception()));
+                return;
+            }
+            QString body = safetyText(ui, "restoreAskBody", {{"when", when}});
+            if (preview.brokenLinks > 0)
+                body += "\n\n" + safetyText(ui, "restoreBrokenLinks", {{"count", preview.brokenLinks}});
+            if (!shell::confirm(this, safetyText(ui, "restoreAsk", {{"when", when}}), body, safetyText(ui, "yesRestore"),
+                                safetyText(ui, "cancel"), "restoreAsk"))
+                return;
+            if (preview.otherShop &&
+                !shell::confirm(this, safetyText(ui, "otherShopTitle"),
+                                ui.text("errors", "restoreOtherShop", {{"name", preview.shopName}}),
+                                safetyText(ui, "yesRestore"), safetyText(ui, "cancel"), "otherShopAsk"))
+                return;
+            restore(source, when, preview.otherShop ? app::backup::OtherShop::Accept : app::backup::OtherShop::Refuse);
+        });
 }
 
 void BackupScreen::restoreFromFile() {
@@ -469,7 +500,12 @@ void BackupScreen::saveFullCopy(QWidget* dialogParent, std::function<void(const 
     app::backup::BackupService* backups = &m_services.backups;
     m_saveCopy->setEnabled(false);
     shell::inBackground<void>(
-        ui.background, this, [backups, book, destination](std::stop_token) { backups->saveFullCopy(book, destination); },
+        ui.background, this,
+        [backups, book, destination](std::stop_token stop) {
+            // Closing the program stops the copy; it leaves no file behind.
+            std::stop_callback onStop(stop, [backups] { backups->cancel(); });
+            backups->saveFullCopy(book, destination);
+        },
         [this, destination, saved](std::future<void>& f) {
             m_saveCopy->setEnabled(true);
             try {

@@ -9,7 +9,10 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <atomic>
+#include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "app/backup/backup.h"
 #include "app/safety/trash.h"
@@ -221,8 +224,7 @@ TEST(SafetyScreens, RestoreRefusesBadFileAndBringsBackGoodOne) {
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->count() == 2; }, 5000));
     message->clear();
-    list->setCurrentRow(0);  // the newest: the bad file
-    acceptMessageBoxes(1);
+    list->setCurrentRow(0);  // the newest: the bad file, refused before any question
     p.shell->findChild<QPushButton*>("restore")->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !message->text().isEmpty(); }, 5000));
     EXPECT_EQ(message->text(), "This file is not a Tarlo backup. Pick a file whose name starts with tarlo-.");
@@ -259,6 +261,39 @@ TEST(SafetyScreens, AutomaticAndClosingBackups) {
     p.autoBackup.closing([&] { closed = true; });
     ASSERT_TRUE(QTest::qWaitFor([&] { return closed; }, 10000));
     EXPECT_EQ(p.count("SELECT count(*) FROM backups WHERE kind = 'close' AND status = 'ok'"), 1);
+}
+
+// Closing the window while a backup to a slow pendrive runs: the window says
+// it is finishing the backup, gives it its time, then cancels it; it goes
+// without a torn copy under a backup's name and without a partial file.
+TEST(SafetyScreens, ClosingDuringASlowBackupLeavesNoTornCopy) {
+    Program p;
+    std::atomic<bool> copying = false;
+    p.backups.setPieceHook([&] {
+        copying = true;
+        std::this_thread::sleep_for(200ms);
+    });
+    p.autoBackup.setClosingWait(300ms);
+    p.go("safety.backup");
+    auto* now = p.find<QPushButton>("backupNow");
+    ASSERT_NE(now, nullptr);
+    now->click();
+    ASSERT_TRUE(tarlo::test::waitFor([&] { return copying.load(); }));
+
+    p.program->window.close();
+    EXPECT_EQ(p.page(), "busy");  // "Finishing the backup before closing…"
+    EXPECT_TRUE(p.program->window.isVisible());
+    ASSERT_TRUE(tarlo::test::waitFor([&] { return !p.program->window.isVisible(); }, 20000));
+    EXPECT_EQ(p.program->background.running(), 0u);
+
+    const auto folder = p.backups.mainFolder(*p.current.get());
+    int copies = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        EXPECT_NE(entry.path().extension(), ".part") << entry.path();
+        ++copies;
+    }
+    // Whatever stands under a backup's name was recorded as a whole backup.
+    EXPECT_EQ(copies, p.count("SELECT count(*) FROM backups WHERE status = 'ok'"));
 }
 
 // "This week" starts at local midnight of Monday, also on a Monday itself.

@@ -1,8 +1,12 @@
 #include "host/db/connection.h"
 
 #include <cmath>
+#include <filesystem>
+#include <optional>
 #include <string>
+#include <utility>
 
+#include "app/core/fs_path.h"
 #include "app/db/db_error.h"
 
 namespace host::db {
@@ -192,7 +196,7 @@ ExecResult Connection::execute(std::string_view sql, const Params& values) {
 
 void Connection::script(std::string_view sql) { execScript(std::string(sql).c_str()); }
 
-void Connection::backupTo(const std::string& destination) {
+void Connection::backupTo(const std::string& destination, const app::db::CopyPieces& pieces) {
     sqlite3* dest = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX;
     const int opened = sqlite3_open_v2(destination.c_str(), &dest, flags, nullptr);
@@ -201,8 +205,8 @@ void Connection::backupTo(const std::string& destination) {
         ~Close() { sqlite3_close_v2(db); }
     } closeDest{dest};
     if (opened != SQLITE_OK) throw DbError(dest ? sqlite3_errmsg(dest) : "out of memory");
-    // Nobody reads the new file before it is complete, so it needs no journal;
-    // synchronous FULL still syncs it once when the copy commits.
+    // Nobody reads the new file before it is complete, so it needs no journal
+    // and no sync of its own: the caller syncs it once it is whole.
     char* err = nullptr;
     if (sqlite3_exec(dest, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;", nullptr,
                      nullptr, &err) != SQLITE_OK) {
@@ -210,14 +214,66 @@ void Connection::backupTo(const std::string& destination) {
         sqlite3_free(err);
         throw DbError(msg);
     }
+
+    // One read transaction across all the pieces: one consistent snapshot,
+    // while WAL lets writers carry on (and the copy never restarts).
+    const bool ownRead = sqlite3_get_autocommit(m_db) != 0;
+    if (ownRead) {
+        exec("BEGIN");
+        select("SELECT count(*) FROM sqlite_schema", {});
+    }
+    struct EndRead {
+        Connection* c;
+        bool own;
+        ~EndRead() {
+            if (own) sqlite3_exec(c->handle(), "COMMIT", nullptr, nullptr, nullptr);
+        }
+    } endRead{this, ownRead};
+
     sqlite3_backup* b = sqlite3_backup_init(dest, "main", m_db, "main");
     if (!b) throw DbError(sqlite3_errmsg(dest));
-    // All pages in one step: one read transaction, hence one consistent
-    // snapshot, while WAL lets writers carry on.
-    const int stepped = sqlite3_backup_step(b, -1);
-    const int finished = sqlite3_backup_finish(b);
-    if (stepped != SQLITE_DONE) throw DbError(sqlite3_errstr(stepped));
+    struct Finish {
+        sqlite3_backup* b;
+        ~Finish() {
+            if (b) sqlite3_backup_finish(b);
+        }
+    } finish{b};
+
+    const int pageSize = static_cast<int>(select("PRAGMA page_size", {})[0].at(0).toInt());
+    const int pagesPerStep =
+        static_cast<int>(app::db::kCopyPiece / static_cast<std::uint64_t>(pageSize));
+    const auto file = app::pathFromUtf8(destination);
+    std::optional<app::db::Writeback> writeback;
+    for (;;) {
+        const int stepped = sqlite3_backup_step(b, pagesPerStep);
+        if (stepped == SQLITE_BUSY || stepped == SQLITE_LOCKED) {
+            sqlite3_sleep(10);
+            continue;
+        }
+        if (stepped != SQLITE_OK && stepped != SQLITE_DONE) {
+            const int finished = sqlite3_backup_finish(std::exchange(finish.b, nullptr));
+            throw DbError(finished != SQLITE_OK ? sqlite3_errmsg(dest) : sqlite3_errstr(stepped));
+        }
+        if (stepped == SQLITE_DONE) break;
+        const auto total = static_cast<std::uint64_t>(sqlite3_backup_pagecount(b));
+        const auto done = total - static_cast<std::uint64_t>(sqlite3_backup_remaining(b));
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(file, ec);
+        if (!ec) {
+            if (!writeback) writeback.emplace(file);
+            writeback->reached(size);
+        }
+        if (pieces.afterPiece)
+            pieces.afterPiece(done * static_cast<std::uint64_t>(pageSize),
+                              total * static_cast<std::uint64_t>(pageSize));
+    }
+    const int finished = sqlite3_backup_finish(std::exchange(finish.b, nullptr));
     if (finished != SQLITE_OK) throw DbError(sqlite3_errmsg(dest));
+    if (pieces.afterPiece) {
+        std::error_code ec;
+        const auto size = std::filesystem::file_size(file, ec);
+        pieces.afterPiece(ec ? 0 : size, ec ? 0 : size);
+    }
 }
 
 bool Connection::check() {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "app/db/safe_file.h"
 #include "app/db/value.h"
 
 namespace host::db {
@@ -33,8 +34,9 @@ public:
     void exec(std::string_view sql) { execute(sql, {}); }
 
     // Copies the whole database into `destination` (a new file) from one
-    // read snapshot; writers on other connections are not held up.
-    void backupTo(const std::string& destination);
+    // read snapshot, in pieces that are written out to the disk as it goes;
+    // writers on other connections are not held up.
+    void backupTo(const std::string& destination, const app::db::CopyPieces& pieces);
 
     // Healthy and outside any transaction: fit to hand out again.
     bool check();

@@ -137,9 +137,10 @@ app::db::Rows DbHost::select(const std::string& db, std::string_view query,
     return lease->select(query, values);
 }
 
-void DbHost::backup(const std::string& db, const std::string& destination) {
+void DbHost::backup(const std::string& db, const std::string& destination,
+                    const app::db::CopyPieces& pieces) {
     if (destination.empty()) throw DbError("backup needs a destination path on desktop");
-    pool(db)->backup(destination);
+    pool(db)->backup(destination, pieces);
 }
 
 void DbHost::close(const std::string& db) {

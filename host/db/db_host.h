@@ -38,7 +38,9 @@ public:
     app::db::Rows select(const std::string& db, std::string_view query,
                          const app::db::Params& values) override;
     void close(const std::string& db) override;
-    void backup(const std::string& db, const std::string& destination) override;
+    void backup(const std::string& db, const std::string& destination,
+                const app::db::CopyPieces& pieces) override;
+    using app::db::Commands::backup;
 
     const std::filesystem::path& appFolder() const { return m_appFolder; }
 

@@ -222,7 +222,9 @@ TEST_F(DbHostTest, BackupHoldsEveryCommittedRowWithOrWithoutAnOldReader) {
 }
 
 // Copies taken while another thread keeps committing: each must be one
-// snapshot (rows 1..n with no gap, and sound) however the commits fall.
+// snapshot (rows 1..n with no gap, and sound) however the commits fall. Every
+// other copy is made while an old reader forces the page-by-page path, which
+// goes in several pieces.
 TEST_F(DbHostTest, BackupsTakenDuringWritesAreConsistentSnapshots) {
     host.dbOpen("sqlite:a.db");
     host.execute("sqlite:a.db", "CREATE TABLE t (id INTEGER PRIMARY KEY, pad TEXT)", {});
@@ -245,7 +247,20 @@ TEST_F(DbHostTest, BackupsTakenDuringWritesAreConsistentSnapshots) {
     });
     for (int n = 0; n < 10; ++n) {
         const auto copy = dir.path() / ("copy-" + std::to_string(n) + ".db");
-        host.backup("sqlite:a.db", copy.string());
+        sqlite3* old = nullptr;
+        if (n % 2 == 1) {
+            ASSERT_EQ(sqlite3_open((dir.path() / "a.db").string().c_str(), &old), SQLITE_OK);
+            sqlite3_exec(old, "BEGIN; SELECT count(*) FROM t;", nullptr, nullptr, nullptr);
+            std::this_thread::sleep_for(20ms);  // commits land past the old snapshot
+        }
+        int pieces = 0;
+        host.backup("sqlite:a.db", copy.string(),
+                    app::db::CopyPieces{[&](std::uint64_t, std::uint64_t) { ++pieces; }});
+        if (old) {
+            sqlite3_exec(old, "COMMIT", nullptr, nullptr, nullptr);
+            sqlite3_close_v2(old);
+        }
+        EXPECT_GE(pieces, 2) << n;
         sqlite3* db = nullptr;
         ASSERT_EQ(sqlite3_open_v2(copy.string().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
         sqlite3_stmt* stmt = nullptr;

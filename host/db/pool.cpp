@@ -95,7 +95,7 @@ bool checkpointAll(Connection& c) {
 // writers are paused (a held write lock) just for one checkpoint and a BEGIN.
 // When that cannot be had (an old reader keeps frames from being copied),
 // SQLite's page-by-page online backup does the job instead.
-void Pool::backup(const std::string& destination) {
+void Pool::backup(const std::string& destination, const app::db::CopyPieces& pieces) {
     auto reader = acquire();
     bool pinned = false;
     checkpointAll(*reader);  // the bulk of the work, with writers still running
@@ -125,19 +125,41 @@ void Pool::backup(const std::string& destination) {
         if (paused) pause->exec("ROLLBACK");
     }
     if (!pinned) {
-        reader->backupTo(destination);
+        reader->backupTo(destination, pieces);
         return;
     }
-    std::error_code ec;
-    std::filesystem::copy_file(app::pathFromUtf8(m_path), app::pathFromUtf8(destination), ec);
+    // A stop asked for between pieces (a cancel) must not turn into the slow
+    // copy below; neither must a full disk.
+    bool stopped = false;
+    const app::db::CopyPieces watched{[&](std::uint64_t written, std::uint64_t total) {
+        if (!pieces.afterPiece) return;
+        try {
+            pieces.afterPiece(written, total);
+        } catch (...) {
+            stopped = true;
+            throw;
+        }
+    }};
+    std::exception_ptr failed;
+    try {
+        app::db::copyInPieces(app::pathFromUtf8(m_path), app::pathFromUtf8(destination), watched);
+    } catch (...) {
+        failed = app::db::diskFullOr(std::current_exception());
+    }
     reader->exec("COMMIT");
-    if (ec) {
+    if (!failed) return;
+    std::error_code ignored;
+    std::filesystem::remove(app::pathFromUtf8(destination), ignored);
+    if (stopped) std::rethrow_exception(failed);
+    try {
+        std::rethrow_exception(failed);
+    } catch (const app::db::DiskFull&) {
+        throw;
+    } catch (...) {
         // Some platforms refuse to read a file another handle has locked; the
         // slower copy goes through SQLite itself.
-        std::error_code ignored;
-        std::filesystem::remove(app::pathFromUtf8(destination), ignored);
-        reader->backupTo(destination);
     }
+    reader->backupTo(destination, pieces);
 }
 
 bool Pool::expired(const Connection& c, Clock::time_point now) const {

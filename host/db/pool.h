@@ -61,8 +61,9 @@ public:
     void close();
     ~Pool();
 
-    // Copies the book into a new file at `destination` on a connection of its own.
-    void backup(const std::string& destination);
+    // Copies the book into a new file at `destination` on a connection of its
+    // own, written out to the disk piece by piece.
+    void backup(const std::string& destination, const app::db::CopyPieces& pieces);
 
 private:
     Pool(std::string path, PoolSettings settings)
