@@ -6,6 +6,7 @@
 #include "app/core/fs_path.h"
 #include "features/home/routes.h"
 #include "features/safety/routes.h"
+#include "features/settings/routes.h"
 #include "features/setup/routes.h"
 #include "host/application.h"
 #include "shell/live_query.h"
@@ -65,6 +66,7 @@ Program::Program(const ProgramSetup& setup)
 
     features::home::registerRoutes(registry);
     features::safety::registerRoutes(registry, safety);
+    features::settings::registerRoutes(registry, safety);
     features::setup::registerRoutes(registry, lifecycle);
 
     shell = new shell::AppShell({current, clock, language, background}, lifecycle, registry, preferences);

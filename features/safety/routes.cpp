@@ -4,7 +4,6 @@
 #include "features/safety/backup_screen.h"
 #include "features/safety/check_screen.h"
 #include "features/safety/devices_screen.h"
-#include "features/safety/settings_screen.h"
 #include "features/safety/trash_screen.h"
 
 namespace features::safety {
@@ -34,35 +33,6 @@ void registerRoutes(shell::ScreenRegistry& registry, Services& services) {
     addScreen<ActivityScreen>(registry, services, "safety.activity", "titleSafetyActivity", "settings.manage");
     addScreen<CheckScreen>(registry, services, "safety.check", "titleSafetyCheck", "settings.manage");
     addScreen<DevicesScreen>(registry, services, "safety.devices", "titleSafetyDevices", "settings.manage");
-
-    shell::ScreenInfo settings;
-    settings.id = "settings.home";
-    settings.area = shell::Area::Settings;
-    settings.titleKey = "titleSettings";
-    settings.permission = "settings.manage";
-    settings.inPalette = shell::InPalette::Yes;
-    settings.create = [&services](const shell::ScreenContext& c, const shell::NavEntry& entry) -> QWidget* {
-        const auto section = entry.params.find("section");
-        return new SettingsScreen(c, services,
-                                  section != entry.params.end() && section->is_string() ? section->get<std::string>()
-                                                                                        : std::string());
-    };
-    // One Go-to entry per section this program has.
-    settings.goToEntries = [] {
-        std::vector<shell::PaletteEntry> entries;
-        for (const auto& id : SettingsScreen::sections()) {
-            shell::PaletteEntry e;
-            e.key = "settings." + id;
-            e.titleNamespace = "safety";
-            e.titleKey = id == "users" ? "usersTitle" : "safetyTitle";
-            e.params = {{"section", id}};
-            e.keywords = id == "users" ? std::vector<std::string>{"users", "pin", "staff", "पिन"}
-                                       : std::vector<std::string>{"safety", "backup", "suraksha", "सुरक्षा"};
-            entries.push_back(std::move(e));
-        }
-        return entries;
-    };
-    registry.add(std::move(settings));
 }
 
 }  // namespace features::safety

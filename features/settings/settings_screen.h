@@ -9,7 +9,9 @@
 #include "features/safety/services.h"
 #include "shell/ui_context.h"
 
-namespace features::safety {
+namespace features::settings {
+
+using features::safety::Services;
 
 // The settings, in sections down the left side. Only the sections this
 // program has are listed; the parameter `section` opens one.
@@ -34,4 +36,4 @@ private:
     QStackedWidget* m_pages;
 };
 
-}  // namespace features::safety
+}  // namespace features::settings

@@ -1,4 +1,4 @@
-#include "features/safety/settings_screen.h"
+#include "features/settings/settings_screen.h"
 
 #include <QCheckBox>
 #include <algorithm>
@@ -10,12 +10,14 @@
 #include <QVBoxLayout>
 
 #include "features/safety/widgets.h"
-#include "features/safety/users_section.h"
+#include "features/settings/users_section.h"
 #include "shell/dialogs.h"
 #include "shell/app_shell.h"
 #include "shell/navigation.h"
 
-namespace features::safety {
+namespace features::settings {
+
+using namespace features::safety;
 
 const std::vector<std::string>& SettingsScreen::sections() {
     static const std::vector<std::string> list{"users", "safety"};
@@ -148,4 +150,4 @@ QWidget* SettingsScreen::buildSafety() {
     return scroll;
 }
 
-}  // namespace features::safety
+}  // namespace features::settings

@@ -1,4 +1,4 @@
-#include "features/safety/users_section.h"
+#include "features/settings/users_section.h"
 
 #include <QComboBox>
 #include <QDialog>
@@ -15,7 +15,9 @@
 #include "shell/pin_pad.h"
 #include "shell/undo_toast.h"
 
-namespace features::safety {
+namespace features::settings {
+
+using namespace features::safety;
 
 namespace {
 
@@ -503,4 +505,4 @@ void UsersSection::setDetailed(bool on) {
         {});
 }
 
-}  // namespace features::safety
+}  // namespace features::settings

@@ -14,7 +14,9 @@
 #include "shell/live_query.h"
 #include "shell/ui_context.h"
 
-namespace features::safety {
+namespace features::settings {
+
+using features::safety::Services;
 
 // Everyone who uses this PC: add a person, change what they can do, a new
 // PIN, turn off and on. The core refuses turning off oneself or the last
@@ -57,4 +59,4 @@ private:
     QLabel* m_message;
 };
 
-}  // namespace features::safety
+}  // namespace features::settings
