@@ -27,22 +27,6 @@ namespace {
 constexpr int kNameAttempts = 5;
 constexpr std::size_t kMaxListed = 60;
 
-std::string describe(std::exception_ptr e) {
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception& x) {
-        return x.what();
-    } catch (...) {
-        return "unknown failure";
-    }
-}
-
-fs::path withSuffix(const fs::path& p, std::string_view suffix) {
-    fs::path out = p;
-    out += pathFromUtf8(suffix);
-    return out;
-}
-
 // A ".part" file of ours that a killed or cut-off copy left behind. Nothing
 // else in the folder is touched: only names that would be a backup's once
 // the suffix goes.

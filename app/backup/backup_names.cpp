@@ -10,6 +10,8 @@
 #include <regex>
 #include <tuple>
 
+#include "app/core/fs_path.h"
+
 namespace app::backup {
 
 namespace {
@@ -153,6 +155,22 @@ bool eveningBackupDue(Clock::TimePoint now, std::optional<Clock::TimePoint> last
     if (daysSince == 0) return false;
     if (daysSince >= 2) return true;
     return nowTm.tm_hour * 60 + nowTm.tm_min >= backupTimeMinutes(time);
+}
+
+std::filesystem::path withSuffix(const std::filesystem::path& p, std::string_view suffix) {
+    std::filesystem::path out = p;
+    out += pathFromUtf8(suffix);
+    return out;
+}
+
+std::string describe(const std::exception_ptr& e) {
+    try {
+        std::rethrow_exception(e);
+    } catch (const std::exception& x) {
+        return x.what();
+    } catch (...) {
+        return "unknown failure";
+    }
 }
 
 }  // namespace app::backup

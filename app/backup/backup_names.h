@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <exception>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,5 +54,10 @@ int backupTimeMinutes(std::string_view text);
 // the local clock reaches `time`.
 bool eveningBackupDue(Clock::TimePoint now, std::optional<Clock::TimePoint> last,
                       std::string_view time, AutoBackup autoBackup);
+
+// "shop.db" + ".part": a name beside the file, for its temporary copy or its side files.
+std::filesystem::path withSuffix(const std::filesystem::path& p, std::string_view suffix);
+// The failure's own words, for the log and the `backups` row (never shown as is).
+std::string describe(const std::exception_ptr& e);
 
 }  // namespace app::backup

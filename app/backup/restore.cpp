@@ -41,22 +41,6 @@ std::string_view keyFor(RestoreReason reason) {
     throw RestoreError(reason, std::string(keyFor(reason)), {}, {}, std::move(detail));
 }
 
-std::string describe(const std::exception_ptr& e) {
-    try {
-        std::rethrow_exception(e);
-    } catch (const std::exception& x) {
-        return x.what();
-    } catch (...) {
-        return "unknown failure";
-    }
-}
-
-fs::path withSuffix(const fs::path& p, std::string_view suffix) {
-    fs::path out = p;
-    out += pathFromUtf8(suffix);
-    return out;
-}
-
 void removeSideFiles(const fs::path& file) {
     std::error_code ec;
     fs::remove(withSuffix(file, "-wal"), ec);
