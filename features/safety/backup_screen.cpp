@@ -401,7 +401,7 @@ void BackupScreen::restoreFromFile() {
 }
 
 void BackupScreen::restore(const fs::path& source, const std::string& label, app::backup::OtherShop otherShop) {
-    if (m_running || !m_ctx.ui.current.isOpen() || !m_services.lifecycle.user()) return;
+    if (m_running || !m_ctx.ui.current.isOpen() || !m_ctx.user) return;
     const auto& ui = m_ctx.ui;
     m_running = true;
     m_services.autoBackup.hold();
@@ -570,8 +570,7 @@ void BackupScreen::closeBusiness() {
         request.companyId = *company->id;
         request.typedName = typed->text().toStdString();
         request.fullCopy = *m_fullCopy;
-        request.actingUserId = m_services.lifecycle.user() ? std::optional(m_services.lifecycle.user()->id)
-                                                          : std::nullopt;
+        request.actingUserId = m_ctx.user ? std::optional(m_ctx.user->id) : std::nullopt;
         auto book = ui.current.get();
         auto appBook = m_services.lifecycle.appBook();
         const app::Clock& clock = ui.clock;
