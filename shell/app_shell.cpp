@@ -90,8 +90,7 @@ const std::pair<Area, const char*> kRailAreas[] = {
 CardButton::CardButton(const QString& title, const QString& body, QWidget* parent)
     : QPushButton(parent) {
     setText(title + "\n" + body);
-    setMinimumHeight(72);
-    setStyleSheet("text-align: left; padding: 12px;");
+    setButtonKind(this, ButtonKind::Card);
 }
 
 void CardButton::keyPressEvent(QKeyEvent* event) {
@@ -126,8 +125,7 @@ AppShell::AppShell(UiContext ui, app::books::Lifecycle& lifecycle, const ScreenR
     }));
     m_unregister.push_back(m_nav.listen([this] { showScreen(); }));
     registerKeys();
-    applyFont();
-    applyTheme(readTheme(m_preferences));
+    applyLook(readTheme(m_preferences), m_prefs.scale);
 }
 
 AppShell::~AppShell() {
@@ -146,7 +144,7 @@ void AppShell::start() {
                     const auto mirrored = result.get();
                     if (!mirrored.is_null()) {
                         m_prefs = prefsFromJson(mirrored);
-                        applyFont();
+                        applyLook(currentTheme(), m_prefs.scale);
                         writeDisplayPrefs(m_preferences, m_prefs);
                     }
                 } catch (...) {
@@ -260,8 +258,8 @@ void AppShell::buildPicker() {
     m_picker = new QWidget(this);
     m_picker->setObjectName("picker");
     auto* outer = new QVBoxLayout(m_picker);
-    outer->setContentsMargins(48, 32, 48, 32);
-    outer->addWidget(heading(m_ui.text("shell", "pickTitle"), m_picker, 1.6));
+    spaceLayout(outer, 12, 8, 3);
+    outer->addWidget(heading(m_ui.text("shell", "pickTitle"), m_picker, shell::TextRole::Title));
     outer->addWidget(plainLabel(m_ui.text("shell", "pickBody"), m_picker));
     for (const auto& c : m_life.companies()) {
         QString when;
@@ -325,7 +323,7 @@ void AppShell::buildPin() {
     m_pinPage->setObjectName("pinScreen");
     auto* layout = new QVBoxLayout(m_pinPage);
     layout->addStretch();
-    m_pinTitle = heading(m_ui.text("shell", "pinTitle"), m_pinPage, 1.6);
+    m_pinTitle = heading(m_ui.text("shell", "pinTitle"), m_pinPage, shell::TextRole::Title);
     m_pinTitle->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_pinTitle);
     auto* hint = plainLabel(m_ui.text("shell", "pinHint"), m_pinPage);
@@ -387,13 +385,13 @@ void AppShell::buildFrame() {
     auto* rail = new QWidget(m_frame);
     rail->setObjectName("rail");
     auto* railLayout = new QVBoxLayout(rail);
-    railLayout->addWidget(heading("Tarlo", rail, 1.2));
+    railLayout->addWidget(heading("Tarlo", rail, shell::TextRole::Heading));
     for (const auto& [area, key] : kRailAreas) {
         if (area == Area::Settings) railLayout->addStretch();
         auto* b = new QPushButton(m_ui.text("shell", key), rail);
         b->setObjectName(QString("rail-") + QString::fromLatin1(areaCode(area).data()));
         b->setCheckable(true);
-        b->setMinimumHeight(40);
+        setButtonKind(b, ButtonKind::Rail);
         const Area a = area;
         connect(b, &QPushButton::clicked, this, [this, a] { m_nav.goFromRail(a); });
         m_rail.emplace_back(area, b);
@@ -414,7 +412,7 @@ void AppShell::buildFrame() {
     m_back->setObjectName("back");
     connect(m_back, &QPushButton::clicked, this, [this] { m_nav.back(); });
     header->addWidget(m_back);
-    m_title = heading("", m_frame, 1.3);
+    m_title = heading("", m_frame, shell::TextRole::Title);
     header->addWidget(m_title, 1);
     addHeaderControls(header);
     auto* smaller = new QPushButton(m_ui.text("shell", "smallerText") + "  Ctrl -", m_frame);
@@ -553,16 +551,9 @@ void AppShell::showScreen() {
     screen->setFocus();
 }
 
-void AppShell::applyFont() {
-    static const double base = QApplication::font().pointSizeF();
-    QFont f = QApplication::font();
-    f.setPointSizeF(base * m_prefs.scale);
-    QApplication::setFont(f);
-}
-
 void AppShell::changeScale(int step) {
     m_prefs.scale = stepScale(m_prefs.scale, step);
-    applyFont();
+    applyLook(currentTheme(), m_prefs.scale);
     savePrefs();
 }
 
@@ -654,7 +645,7 @@ void AppShell::addHeaderControls(QHBoxLayout* header) {
     connect(m_themeBox, &QComboBox::activated, this, [this](int index) {
         const auto theme = static_cast<Theme>(m_themeBox->itemData(index).toInt());
         writeTheme(m_preferences, theme);
-        applyTheme(theme);
+        applyLook(theme, m_prefs.scale);
     });
     tools->addWidget(m_themeBox);
 }

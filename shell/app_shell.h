@@ -80,7 +80,6 @@ private:
     // Starts one lifecycle step (opening a shop, leaving it); when it ends,
     // its error, if any, is shown and the screen follows the new phase.
     void run(const std::function<void(app::books::Lifecycle::Done)>& step);
-    void applyFont();
     // One step bigger (+1) or smaller (-1), kept in the preference store and the app book.
     void changeScale(int step);
     // Into the preference store, and mirrored to the app book without waiting.

@@ -50,11 +50,7 @@ HelpPanel::HelpPanel(const UiContext& ui, const std::string& screenId, const QSt
     scroll->setWidgetResizable(true);
     auto* body = new QWidget(scroll);
     auto* layout = new QVBoxLayout(body);
-    auto* title = plainLabel(screenTitle, body);
-    QFont f = title->font();
-    f.setPointSizeF(f.pointSizeF() * 1.4);
-    f.setBold(true);
-    title->setFont(f);
+    auto* title = heading(screenTitle, body, TextRole::Title);
     layout->addWidget(title);
     layout->addWidget(plainLabel(ui.text("shell", "helpIntro"), body));
 
@@ -65,10 +61,7 @@ HelpPanel::HelpPanel(const UiContext& ui, const std::string& screenId, const QSt
         layout->addWidget(l);
     }
 
-    auto* keysTitle = plainLabel(ui.text("shell", "helpKeys"), body);
-    QFont kf = keysTitle->font();
-    kf.setBold(true);
-    keysTitle->setFont(kf);
+    auto* keysTitle = heading(ui.text("shell", "helpKeys"), body);
     layout->addWidget(keysTitle);
     static const std::pair<const char*, const char*> kKeys[] = {
         {"F8", "keyNewBill"},     {"F9", "keyPurchase"},   {"F6", "keyMoneyIn"},  {"F5", "keyMoneyOut"},

@@ -10,12 +10,9 @@ QLabel* plainLabel(const QString& text, QWidget* parent, const char* name) {
     return l;
 }
 
-QLabel* heading(const QString& text, QWidget* parent, double scale, const char* name) {
+QLabel* heading(const QString& text, QWidget* parent, TextRole role, const char* name) {
     auto* l = plainLabel(text, parent, name);
-    QFont f = l->font();
-    f.setPointSizeF(f.pointSizeF() * scale);
-    f.setBold(true);
-    l->setFont(f);
+    setTextRole(l, role);
     return l;
 }
 

@@ -6,6 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "shell/theme.h"
+
 namespace shell {
 
 PinPad::PinPad(const QString& eraseText, const QString& clearText, QWidget* parent)
@@ -16,9 +18,7 @@ PinPad::PinPad(const QString& eraseText, const QString& clearText, QWidget* pare
     m_dots->setObjectName("pinDots");
     m_dots->setAlignment(Qt::AlignCenter);
     m_dots->setTextFormat(Qt::PlainText);
-    QFont big = m_dots->font();
-    big.setPointSizeF(big.pointSizeF() * 2.2);
-    m_dots->setFont(big);
+    setTextRole(m_dots, TextRole::Display);
     m_message->setObjectName("pinMessage");
     m_message->setAlignment(Qt::AlignCenter);
     m_message->setTextFormat(Qt::PlainText);

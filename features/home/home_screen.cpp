@@ -7,6 +7,7 @@
 
 #include "app/text/date_format.h"
 #include "shell/navigation.h"
+#include "shell/theme.h"
 
 namespace features::home {
 
@@ -16,10 +17,7 @@ HomeScreen::HomeScreen(const shell::ScreenContext& context, QWidget* parent) : Q
     auto* name = new QLabel(QString::fromStdString(context.shopName), this);
     name->setObjectName("shopName");
     name->setTextFormat(Qt::PlainText);
-    QFont f = name->font();
-    f.setPointSizeF(f.pointSizeF() * 1.8);
-    f.setBold(true);
-    name->setFont(f);
+    shell::setTextRole(name, shell::TextRole::Display);
     layout->addWidget(name);
 
     using namespace app::text;

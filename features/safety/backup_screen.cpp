@@ -75,7 +75,7 @@ BackupScreen::BackupScreen(const shell::ScreenContext& context, Services& servic
 
     auto* status = card(page, "statusCard");
     auto* sl = static_cast<QVBoxLayout*>(status->layout());
-    m_last = heading(safetyText(ui, "noBackupYet"), status, 1.15);
+    m_last = heading(safetyText(ui, "noBackupYet"), status, shell::TextRole::Heading);
     m_last->setObjectName("lastBackup");
     m_health = plainLabel("", status, "backupHealth");
     m_where = plainLabel("", status, "backupWhere");
@@ -105,7 +105,7 @@ BackupScreen::BackupScreen(const shell::ScreenContext& context, Services& servic
     layout->addWidget(autoCard);
 
     auto* second = card(page, "pendriveCard");
-    second->layout()->addWidget(heading(safetyText(ui, "pendriveTitle"), second, 1.1));
+    second->layout()->addWidget(heading(safetyText(ui, "pendriveTitle"), second, shell::TextRole::Heading));
     m_folder = plainLabel("", second, "pendriveFolder");
     second->layout()->addWidget(m_folder);
     auto* folderRow = new QHBoxLayout;
@@ -121,7 +121,7 @@ BackupScreen::BackupScreen(const shell::ScreenContext& context, Services& servic
 
     auto* files = card(page, "backupsCard");
     auto* fl = static_cast<QVBoxLayout*>(files->layout());
-    fl->addWidget(heading(safetyText(ui, "backupsTitle"), files, 1.1));
+    fl->addWidget(heading(safetyText(ui, "backupsTitle"), files, shell::TextRole::Heading));
     m_count = plainLabel("", files, "backupCount");
     fl->addWidget(m_count);
     m_list = new QListWidget(files);
@@ -143,7 +143,7 @@ BackupScreen::BackupScreen(const shell::ScreenContext& context, Services& servic
     layout->addWidget(files);
 
     m_practiceCard = card(page, "practiceCard");
-    m_practiceCard->layout()->addWidget(heading(safetyText(ui, "practiceTitle"), m_practiceCard, 1.1));
+    m_practiceCard->layout()->addWidget(heading(safetyText(ui, "practiceTitle"), m_practiceCard, shell::TextRole::Heading));
     m_practiceCard->layout()->addWidget(plainLabel(safetyText(ui, "practiceBody"), m_practiceCard));
     auto* fresh = new QPushButton(safetyText(ui, "practiceFresh"), m_practiceCard);
     fresh->setObjectName("practiceFresh");
@@ -152,7 +152,7 @@ BackupScreen::BackupScreen(const shell::ScreenContext& context, Services& servic
     layout->addWidget(m_practiceCard);
 
     m_closeCard = card(page, "closeCard");
-    m_closeCard->layout()->addWidget(heading(safetyText(ui, "closeTitle"), m_closeCard, 1.1));
+    m_closeCard->layout()->addWidget(heading(safetyText(ui, "closeTitle"), m_closeCard, shell::TextRole::Heading));
     m_closeCard->layout()->addWidget(plainLabel(safetyText(ui, "closeBody"), m_closeCard));
     auto* closeRow = new QHBoxLayout;
     m_saveCopy = new QPushButton(safetyText(ui, "saveFullCopy"), m_closeCard);
@@ -413,7 +413,7 @@ void BackupScreen::restore(const fs::path& source, const std::string& label, app
     notice->setWindowFlag(Qt::FramelessWindowHint);
     auto* nl = new QVBoxLayout(notice);
     nl->addStretch();
-    nl->addWidget(heading(safetyText(ui, "restoring"), notice, 1.4), 0, Qt::AlignCenter);
+    nl->addWidget(heading(safetyText(ui, "restoring"), notice, shell::TextRole::Title), 0, Qt::AlignCenter);
     auto* bar = new QProgressBar(notice);
     bar->setRange(0, 0);
     nl->addWidget(bar);
@@ -527,7 +527,7 @@ void BackupScreen::closeBusiness() {
     dialog.setObjectName("closeDialog");
     dialog.setWindowTitle(safetyText(ui, "closeAsk", {{"name", name}}));
     auto* l = new QVBoxLayout(&dialog);
-    l->addWidget(heading(safetyText(ui, "closeAsk", {{"name", name}}), &dialog));
+    l->addWidget(heading(safetyText(ui, "closeAsk", {{"name", name}}), &dialog, shell::TextRole::Title));
     l->addWidget(plainLabel(safetyText(ui, "closeAskBody"), &dialog));
     l->addWidget(plainLabel(safetyText(ui, "closeStep1"), &dialog));
     auto* save = new QPushButton(safetyText(ui, "saveFullCopy"), &dialog);

@@ -45,7 +45,7 @@ CheckScreen::CheckScreen(const shell::ScreenContext& context, Services& services
     const auto& ui = m_ctx.ui;
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(plainLabel(safetyText(ui, "checkSubtitle"), this));
-    m_title = heading(safetyText(ui, "checkFirstTitle"), this);
+    m_title = heading(safetyText(ui, "checkFirstTitle"), this, shell::TextRole::Title);
     m_title->setObjectName("checkTitle");
     layout->addWidget(m_title);
     m_body = plainLabel(safetyText(ui, "checkFirstBody"), this, "checkBody");
@@ -138,7 +138,7 @@ void CheckScreen::showResult(const app::safety::DataCheckResult& result) {
         auto* box = card(this, nullptr);
         box->setObjectName(QString::fromStdString("problem-" + p.key));
         auto* l = static_cast<QVBoxLayout*>(box->layout());
-        l->addWidget(heading(safetyText(ui, t.title, p.args), box, 1.1));
+        l->addWidget(heading(safetyText(ui, t.title, p.args), box, shell::TextRole::Heading));
         l->addWidget(plainLabel(safetyText(ui, t.body, p.args), box));
         if (t.button) {
             auto* b = new QPushButton(safetyText(ui, t.button), box);

@@ -77,7 +77,7 @@ void DevicesScreen::render() {
                                              : QString::fromStdString(device.rfind("browser:", 0) == 0
                                                                           ? device.substr(8)
                                                                           : device);
-        l->addWidget(heading(QString::fromStdString(name), box, 1.1));
+        l->addWidget(heading(QString::fromStdString(name), box, shell::TextRole::Heading));
         l->addWidget(plainLabel(safetyText(ui, roleKey(r["role"].toText())) + " · " + where, box));
         QString state = open ? safetyText(ui, "since", {{"when", whenText(language, r["started_at"].toText())}})
                              : safetyText(ui, "endedWhen", {{"when", whenText(language, r["ended_at"].toText())}});

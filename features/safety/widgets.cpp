@@ -10,11 +10,10 @@
 namespace features::safety {
 
 QWidget* card(QWidget* parent, const char* name) {
-    auto* frame = new QFrame(parent);
-    frame->setFrameShape(QFrame::StyledPanel);
+    auto* frame = new QWidget(parent);
+    shell::markCard(frame);
     if (name) frame->setObjectName(name);
-    auto* layout = new QVBoxLayout(frame);
-    layout->setContentsMargins(12, 12, 12, 12);
+    shell::spaceLayout(new QVBoxLayout(frame), 3, 2);
     return frame;
 }
 
@@ -89,8 +88,7 @@ void ChipRow::setChips(const std::vector<std::pair<std::string, QString>>& chips
     for (const auto& [code, label] : chips) {
         auto* b = new shell::CardButton(label, QString(), this);
         b->setText(label);  // a chip is one line
-        b->setMinimumHeight(32);
-        b->setStyleSheet("padding: 4px 12px;");
+        shell::setButtonKind(b, shell::ButtonKind::Chip);
         b->setCheckable(true);
         b->setObjectName(objectName() + "-" + QString::fromStdString(code));
         b->setProperty("code", QString::fromStdString(code));

@@ -19,9 +19,7 @@
 namespace features::safety {
 
 using shell::plainLabel;
-inline QLabel* heading(const QString& text, QWidget* parent, double scale = 1.25) {
-    return shell::heading(text, parent, scale);
-}
+using shell::heading;
 // A bordered card with a vertical layout.
 QWidget* card(QWidget* parent, const char* name = nullptr);
 

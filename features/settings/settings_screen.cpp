@@ -78,7 +78,7 @@ QWidget* SettingsScreen::buildSafety() {
     auto* page = new QWidget(scroll);
     auto* l = new QVBoxLayout(page);
     scroll->setWidget(page);
-    l->addWidget(heading(safetyText(ui, "safetyTitle"), page));
+    l->addWidget(heading(safetyText(ui, "safetyTitle"), page, shell::TextRole::Title));
     l->addWidget(plainLabel(safetyText(ui, "safetyBody"), page));
 
     struct Link {
@@ -105,7 +105,7 @@ QWidget* SettingsScreen::buildSafety() {
 
     const auto company = m_services.lifecycle.company();
     auto* practice = card(page, "practiceShopCard");
-    practice->layout()->addWidget(heading(safetyText(ui, "practiceTitle"), practice, 1.1));
+    practice->layout()->addWidget(heading(safetyText(ui, "practiceTitle"), practice, shell::TextRole::Heading));
     practice->layout()->addWidget(plainLabel(safetyText(ui, "practiceShopBody"), practice));
     auto* row = new QHBoxLayout;
     if (!company || !company->practice) {
@@ -136,7 +136,7 @@ QWidget* SettingsScreen::buildSafety() {
     l->addWidget(practice);
 
     auto* more = card(page, "morePcsCard");
-    more->layout()->addWidget(heading(safetyText(ui, "morePcsTitle"), more, 1.1));
+    more->layout()->addWidget(heading(safetyText(ui, "morePcsTitle"), more, shell::TextRole::Heading));
     more->layout()->addWidget(plainLabel(safetyText(ui, "morePcsLead"), more));
     more->layout()->addWidget(plainLabel(safetyText(ui, "morePcsBody"), more));
     for (const char* key : {"morePcs", "phoneWifi", "phoneAttendance"}) {

@@ -76,7 +76,7 @@ public:
         setModal(true);
         auto* l = new QVBoxLayout(this);
         l->addWidget(plainLabel(intro, this));
-        m_prompt = heading("", this, 1.1);
+        m_prompt = heading("", this, shell::TextRole::Heading);
         m_prompt->setObjectName("pinPrompt");
         l->addWidget(m_prompt);
         m_pad = new shell::PinPad(ui.text("shell", "erase"), ui.text("shell", "clear"), this);
@@ -170,7 +170,7 @@ UsersSection::UsersSection(const shell::ScreenContext& context, Services& servic
     setObjectName("usersSection");
     const auto& ui = m_ctx.ui;
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(heading(safetyText(ui, "usersTitle"), this));
+    layout->addWidget(heading(safetyText(ui, "usersTitle"), this, shell::TextRole::Title));
     layout->addWidget(plainLabel(safetyText(ui, "usersBody"), this));
     m_add = new QPushButton(safetyText(ui, "addPerson"), this);
     m_add->setObjectName("addPerson");

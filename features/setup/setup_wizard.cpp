@@ -43,7 +43,7 @@ QWidget* page(const QString& title, const QString& body, QVBoxLayout*& layout) {
     auto* w = new QWidget;
     layout = new QVBoxLayout(w);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(shell::heading(title, w, 1.5, "stepTitle"));
+    layout->addWidget(shell::heading(title, w, shell::TextRole::Title, "stepTitle"));
     if (!body.isEmpty()) layout->addWidget(plainLabel(body, w, "stepBody"));
     return w;
 }
@@ -70,18 +70,6 @@ const std::pair<std::string_view, app::company::ShopGroup> kGroups[] = {
 
 const QSize kTypeCell(244, 48);
 
-// Buttons tall enough for the marks above and below Indian letters.
-void roomy(QPushButton* b, int height = 34) {
-    b->setMinimumHeight(height);
-    b->setStyleSheet("padding: 4px 12px;");
-}
-
-// The theme's red and green, for a problem and for a GSTIN that checks out.
-QString colourStyle(const QWidget* w, bool good) {
-    const bool dark = w->palette().color(QPalette::Window).lightness() < 128;
-    const auto& c = shell::themeColours(dark);
-    return QString("color: %1;").arg((good ? c.toReceive : c.toPay).name());
-}
 
 bool hindiNames(Language l) {
     return l == Language::Hi || l == Language::Mr;
@@ -131,7 +119,7 @@ SetupWizard::SetupWizard(const shell::UiContext& ui, WizardMode mode, SetupAnswe
     setObjectName("setupWizard");
     m_pinSet = !m_answers.pin.empty();
     auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(48, 24, 48, 24);
+    shell::spaceLayout(outer, 12, 6, -1);
 
     auto* header = new QHBoxLayout;
     m_stepLabel = plainLabel("", this, "stepCount");
@@ -141,7 +129,6 @@ SetupWizard::SetupWizard(const shell::UiContext& ui, WizardMode mode, SetupAnswe
     m_dots->setWordWrap(false);
     header->addWidget(m_dots, 1);
     m_close = new QPushButton(this);
-    roomy(m_close);
     m_close->setObjectName("backToShops");
     m_close->setVisible(mode == WizardMode::NewShop);
     connect(m_close, &QPushButton::clicked, this, [this] { cancel(); });
@@ -156,18 +143,16 @@ SetupWizard::SetupWizard(const shell::UiContext& ui, WizardMode mode, SetupAnswe
     outer->addWidget(scroll, 1);
 
     m_problem = plainLabel("", this, "stepProblem");
-    m_problem->setStyleSheet(colourStyle(this, false));
+    shell::setTone(m_problem, shell::Tone::Bad);
     outer->addWidget(m_problem);
 
     auto* footer = new QHBoxLayout;
     m_back = new QPushButton(this);
-    roomy(m_back);
     m_back->setObjectName("back");
     connect(m_back, &QPushButton::clicked, this, [this] { back(); });
     footer->addWidget(m_back);
     footer->addStretch();
     m_next = new QPushButton(this);
-    roomy(m_next);
     m_next->setObjectName("next");
     m_next->setMinimumWidth(160);
     connect(m_next, &QPushButton::clicked, this, [this] { next(); });
@@ -376,7 +361,6 @@ QWidget* SetupWizard::buildPin() {
     connect(m_pad, &shell::PinPad::submitted, this, &SetupWizard::pinEntered);
     m_pinRestart = new QPushButton(text("pinRestart"), p);
     m_pinRestart->setObjectName("pinRestart");
-    roomy(m_pinRestart);
     connect(m_pinRestart, &QPushButton::clicked, this, [this] { restartPin(); });
     layout->addWidget(m_pinRestart, 0, Qt::AlignHCenter);
     layout->addStretch();
@@ -506,11 +490,11 @@ void SetupWizard::showGstinStatus(bool onNext) {
     QString status;
     if (check.valid()) {
         status = QString::fromUtf8("\u2713 ") + text("gstinOk");
-        m_gstinStatus->setStyleSheet(colourStyle(m_gstinStatus, true));
+        shell::setTone(m_gstinStatus, shell::Tone::Good);
     } else if (!m_answers.gstin.empty() && (onNext || check.length >= 15)) {
         const auto problem = app::tax::gstinProblemText(*check.problem, check.length);
         status = m_ui.text("errors", problem.key, problem.args);
-        m_gstinStatus->setStyleSheet(colourStyle(m_gstinStatus, false));
+        shell::setTone(m_gstinStatus, shell::Tone::Bad);
     }
     m_gstinStatus->setText(status);
     m_gstinStatus->setVisible(!status.isEmpty());
@@ -572,7 +556,6 @@ QWidget* SetupWizard::buildType() {
         auto* chip = new QPushButton(label, p);
         chip->setObjectName(QString("chip-") + QString::fromStdString(code.empty() ? "all" : code));
         chip->setCheckable(true);
-        roomy(chip);
         chip->setChecked(code == m_group);
         group->addButton(chip);
         connect(chip, &QPushButton::clicked, this, [this, code] {
@@ -716,9 +699,7 @@ QWidget* SetupWizard::buildSummary() {
     int row = 0;
     const auto line = [&](const char* label, const QString& value, const char* name) {
         auto* l = plainLabel(text(label), p);
-        QFont f = l->font();
-        f.setBold(true);
-        l->setFont(f);
+        shell::setTextRole(l, shell::TextRole::Strong);
         grid->addWidget(l, row, 0, Qt::AlignTop);
         grid->addWidget(plainLabel(value, p, name), row, 1, Qt::AlignTop);
         ++row;
