@@ -19,6 +19,7 @@
 #include "shell/held_bills_bar.h"
 #include "shell/help_panel.h"
 #include "shell/labels.h"
+#include "shell/language_choice.h"
 #include "shell/pin_pad.h"
 #include "shell/theme.h"
 
@@ -32,6 +33,8 @@ namespace {
 
 // Moves `tools` between the header's row and a second row below it, by
 // whether the whole row fits the header's width at the current text size.
+// The title (the stretching item) counts at a fixed room, not its text, so
+// the header keeps one shape from screen to screen.
 class HeaderFit : public QObject {
 public:
     HeaderFit(QWidget* box, QHBoxLayout* row, QVBoxLayout* rows, QWidget* tools)
@@ -52,8 +55,9 @@ protected:
 private:
     void fit() {
         const int spacing = std::max(0, m_row->spacing());
-        int wanted = 0;
+        int wanted = space(40);
         for (int i = 0; i < m_row->count(); ++i) {
+            if (m_row->stretch(i) > 0) continue;
             if (QWidget* w = m_row->itemAt(i)->widget(); w && w != m_tools && !w->isHidden())
                 wanted += w->sizeHint().width() + spacing;
         }
@@ -124,6 +128,7 @@ AppShell::AppShell(UiContext ui, app::books::Lifecycle& lifecycle, const ScreenR
         answer(allowed(target));
     }));
     m_unregister.push_back(m_nav.listen([this] { showScreen(); }));
+    m_unregister.push_back(m_ui.language.listen([this](app::text::Language) { relanguage(); }));
     registerKeys();
     applyLook(readTheme(m_preferences), m_prefs.scale);
 }
@@ -231,6 +236,7 @@ void AppShell::showPhase() {
             if (m_life.phase() == Phase::Pin || m_life.locked()) {
                 const bool locked = m_life.locked();
                 m_pinTitle->setText(m_ui.text("shell", locked ? "lockedTitle" : "pinTitle"));
+                m_pinShop->setText(m_life.company() ? QString::fromStdString(m_life.company()->name) : QString());
                 m_otherShop->setVisible(!locked);
                 const bool practice = m_life.company() && m_life.company()->practice;
                 m_pinPractice->setVisible(practice);
@@ -243,7 +249,13 @@ void AppShell::showPhase() {
             } else {
                 m_banner->setVisible(m_life.company() && m_life.company()->practice);
                 setCurrentWidget(m_frame);
-                showScreen();
+                const auto userId = m_life.user() ? std::optional(m_life.user()->id) : std::nullopt;
+                if (!allowed(m_nav.current()))
+                    m_nav.reset();  // someone else unlocked, without the right to this screen
+                else if (m_shown == m_nav.current() && m_shownFor == userId && m_content->count() > 0)
+                    m_content->currentWidget()->setFocus();
+                else
+                    showScreen();
                 schedulePreload();
             }
             break;
@@ -317,12 +329,31 @@ void AppShell::rebuildForLanguage() {
     }
 }
 
+void AppShell::relanguage() {
+    if (m_closing) return;
+    if (currentWidget() == m_frame) {
+        const bool banner = m_banner->isVisibleTo(m_frame);
+        QWidget* old = m_frame;
+        buildFrame();
+        m_banner->setVisible(banner);
+        setCurrentWidget(m_frame);
+        removeWidget(old);
+        old->deleteLater();
+        showScreen();
+    } else if (currentWidget() == m_pinPage || currentWidget() == m_picker) {
+        showPhase();  // the wizard changes the language as it goes, and stays
+    }
+}
+
 void AppShell::buildPin() {
     m_pinLanguage = m_ui.language.get();
     m_pinPage = new QWidget(this);
     m_pinPage->setObjectName("pinScreen");
     auto* layout = new QVBoxLayout(m_pinPage);
     layout->addStretch();
+    m_pinShop = heading("", m_pinPage, TextRole::Heading, "pinShop");
+    m_pinShop->setAlignment(Qt::AlignCenter);
+    layout->addWidget(m_pinShop);
     m_pinTitle = heading(m_ui.text("shell", "pinTitle"), m_pinPage, shell::TextRole::Title);
     m_pinTitle->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_pinTitle);
@@ -351,22 +382,38 @@ void AppShell::enterPin(const QString& pin) {
     m_pad->setEnabled(false);
     QPointer<AppShell> self(this);
     QPointer<PinPad> pad(m_pad);
-    m_life.enterPin(pin.toStdString(), [self, pad](std::exception_ptr error, bool signedIn) {
+    const bool unlocking = m_life.locked();
+    m_life.enterPin(pin.toStdString(), [self, pad, unlocking](std::exception_ptr error, bool signedIn) {
         if (!self) return;
         if (pad) pad->setEnabled(true);
-        self->signedIn(error, signedIn);
+        self->signedIn(error, signedIn, unlocking);
     });
 }
 
-void AppShell::signedIn(std::exception_ptr error, bool ok) {
+void AppShell::signedIn(std::exception_ptr error, bool ok, bool unlocking) {
     if (error || !ok) {
-        if (m_pad->isVisible()) {
-            m_pad->refuse(error ? m_ui.errorText(error) : m_ui.text("errors", "wrongPin"));
-            m_pad->setFocus();
+        if (!m_pad->isVisible()) return;
+        m_pad->setFocus();
+        try {
+            if (error) std::rethrow_exception(error);
+            m_pad->refuse(m_ui.text("errors", "wrongPin"));
+        } catch (const app::AppError& e) {
+            if (e.key() != "pinWait") return m_pad->refuse(m_ui.errorText(error));
+            const auto count = e.args().find("count");
+            const auto* seconds = count == e.args().end() ? nullptr : std::get_if<std::int64_t>(&count->second);
+            m_pad->refuseFor(seconds ? int(*seconds) : 30, [this](int left) {
+                return m_ui.text("errors", "pinWait", {{"count", std::int64_t(left)}});
+            });
+        } catch (...) {
+            m_pad->refuse(m_ui.errorText(error));
         }
         return;
     }
-    m_nav.reset();
+    // Unlocking keeps the way back; a new sign-in starts at Home.
+    if (!unlocking) {
+        m_shown.reset();
+        m_nav.reset();
+    }
     if (m_life.user() && !app::users::mayUseDetailed(*m_life.user()) && m_prefs.mode == ViewMode::Detailed) {
         m_prefs.mode = ViewMode::Simple;
         savePrefs();
@@ -377,6 +424,7 @@ void AppShell::signedIn(std::exception_ptr error, bool ok) {
 void AppShell::buildFrame() {
     m_frameLanguage = m_ui.language.get();
     m_rail.clear();
+    m_shown.reset();
     m_frame = new QWidget(this);
     m_frame->setObjectName("frame");
     auto* columns = new QHBoxLayout(m_frame);
@@ -393,7 +441,18 @@ void AppShell::buildFrame() {
         b->setCheckable(true);
         setButtonKind(b, ButtonKind::Rail);
         const Area a = area;
-        connect(b, &QPushButton::clicked, this, [this, a] { m_nav.goFromRail(a); });
+        connect(b, &QPushButton::clicked, this, [this, a] {
+            const NavEntry start{std::string(startScreen(a))};
+            if (allowed(start)) return m_nav.goFromRail(a);
+            // An area this user may not open says why, and offers the lock
+            // screen, where the owner's PIN opens it.
+            syncRail();
+            if (confirm(this, m_ui.text("errors", "ownerPinNeededTitle"), m_ui.text("errors", "ownerPinNeeded"),
+                        m_ui.text("shell", "lock"), m_ui.text("common", "cancel"), "ownerOnlyArea")) {
+                m_life.lock();
+                showPhase();
+            }
+        });
         m_rail.emplace_back(area, b);
         railLayout->addWidget(b);
     }
@@ -492,6 +551,15 @@ void AppShell::buildFrame() {
     m_lastBackup->start();
 }
 
+void AppShell::syncRail() {
+    const ScreenInfo* info = m_registry.find(m_nav.current().route);
+    for (auto& [area, button] : m_rail) {
+        button->setChecked(info && info->area == area);
+        // An area whose first screen is not in this program leads nowhere yet.
+        button->setEnabled(m_registry.has(std::string(startScreen(area))));
+    }
+}
+
 bool AppShell::allowed(const NavEntry& target) const {
     const ScreenInfo* info = m_registry.find(target.route);
     if (!info || !info->create) return false;
@@ -507,14 +575,12 @@ void AppShell::showScreen() {
     if (currentWidget() != m_frame) return;
     const NavEntry& entry = m_nav.current();
     const ScreenInfo* info = m_registry.find(entry.route);
-    for (auto& [area, button] : m_rail) {
-        button->setChecked(info && info->area == area);
-        // An area whose first screen is not in this program leads nowhere yet.
-        button->setEnabled(m_registry.has(std::string(startScreen(area))));
-    }
+    syncRail();
     m_back->setEnabled(m_nav.canGoBack());
     m_heldBills->setCurrent(entry);
     syncHeader();
+    m_shown = entry;
+    m_shownFor = m_life.user() ? std::optional(m_life.user()->id) : std::nullopt;
     while (m_content->count() > 0) {
         QWidget* old = m_content->widget(0);
         m_content->removeWidget(old);
@@ -648,6 +714,7 @@ void AppShell::addHeaderControls(QHBoxLayout* header) {
         applyLook(theme, m_prefs.scale);
     });
     tools->addWidget(m_themeBox);
+    tools->addWidget(languageBox(m_ui, [this] { return m_life.user(); }, m_tools));
 }
 
 void AppShell::syncHeader() {

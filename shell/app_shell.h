@@ -74,9 +74,14 @@ private:
     void buildPin();
     void buildFrame();
     void rebuildForLanguage();
+    // The language changed: what is on show is built again in it at once,
+    // the frame keeping its way back.
+    void relanguage();
     void showScreen();
+    // The rail lights the area on show; a click on another does not light it.
+    void syncRail();
     void enterPin(const QString& pin);
-    void signedIn(std::exception_ptr error, bool ok);
+    void signedIn(std::exception_ptr error, bool ok, bool unlocking);
     // Starts one lifecycle step (opening a shop, leaving it); when it ends,
     // its error, if any, is shown and the screen follows the new phase.
     void run(const std::function<void(app::books::Lifecycle::Done)>& step);
@@ -112,6 +117,7 @@ private:
     app::text::Language m_pinLanguage{};
     app::text::Language m_frameLanguage{};
     QLabel* m_pinTitle = nullptr;
+    QLabel* m_pinShop = nullptr;
     QLabel* m_pinPractice = nullptr;
     QPushButton* m_otherShop = nullptr;
     PinPad* m_pad = nullptr;
@@ -131,6 +137,10 @@ private:
     QWidget* m_viewSwitch = nullptr;
     QComboBox* m_viewBox = nullptr;
     QComboBox* m_themeBox = nullptr;
+    // What the content shows, and for whom: unlocking as the same user keeps
+    // that screen as it was, typed text included.
+    std::optional<NavEntry> m_shown;
+    std::optional<std::int64_t> m_shownFor;
     bool m_preloadScheduled = false;
     bool m_closing = false;
 };

@@ -41,6 +41,12 @@ PinPad::PinPad(const QString& eraseText, const QString& clearText, QWidget* pare
     addKey(eraseText, 3, 2, [this] { erase(); });
     layout->addLayout(grid);
     showDots();
+    m_tick.setInterval(1000);
+    connect(&m_tick, &QTimer::timeout, this, [this] {
+        if (--m_left > 0) return m_message->setText(m_waitText(m_left));
+        m_tick.stop();
+        m_message->clear();
+    });
 }
 
 void PinPad::keyPressEvent(QKeyEvent* event) {
@@ -51,7 +57,7 @@ void PinPad::keyPressEvent(QKeyEvent* event) {
 }
 
 void PinPad::addDigit(QChar digit) {
-    if (m_checking || m_entry.size() >= 4) return;
+    if (m_checking || m_left > 0 || m_entry.size() >= 4) return;
     m_entry.append(digit);
     m_message->clear();
     showDots();
@@ -86,6 +92,13 @@ void PinPad::refuse(const QString& message) {
     shake->setKeyValueAt(0.75, at + QPoint(-6, 0));
     shake->setKeyValueAt(1, at);
     shake->start(QAbstractAnimation::DeleteWhenStopped);
+}
+
+void PinPad::refuseFor(int seconds, std::function<QString(int)> text) {
+    m_waitText = std::move(text);
+    m_left = std::max(0, seconds);
+    refuse(m_left > 0 ? m_waitText(m_left) : QString());
+    if (m_left > 0) m_tick.start();
 }
 
 void PinPad::showDots() {

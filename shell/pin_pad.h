@@ -2,7 +2,9 @@
 
 #include <QLabel>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
+#include <functional>
 
 namespace shell {
 
@@ -14,7 +16,11 @@ class PinPad : public QWidget {
 public:
     PinPad(const QString& eraseText, const QString& clearText, QWidget* parent = nullptr);
     void refuse(const QString& message);
+    // Refuses, then takes no digits for `seconds`, showing `text(left)` as
+    // the seconds count down; the pad is ready again at zero.
+    void refuseFor(int seconds, std::function<QString(int)> text);
     void clear();
+    bool waiting() const { return m_left > 0; }
 
 signals:
     void submitted(const QString& pin);
@@ -31,6 +37,9 @@ private:
     QLabel* m_dots;
     QLabel* m_message;
     bool m_checking = false;
+    int m_left = 0;
+    std::function<QString(int)> m_waitText;
+    QTimer m_tick;
 };
 
 }  // namespace shell

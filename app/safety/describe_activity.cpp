@@ -49,6 +49,7 @@ std::string describeActivity(const std::string& action, const std::optional<std:
     if (action == "company.close") return t("companyClosed");
     if (action == "trash.restore") return t("trashRestored", {{"label", s}});
     if (action == "data.check") return t(s == "ok" ? "dataCheckOk" : "dataCheckProblems");
+    if (action == "settings.language") return t("languageChanged", {{"name", s}});
     if (action == "session.logout") return t("loggedOut", {{"name", s}});
     return s.empty() ? action : s;
 }

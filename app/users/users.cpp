@@ -189,6 +189,9 @@ std::optional<User> comparePin(db::Tx& tx, std::string_view pin, const Compariso
         const auto at = clock.now();
         writeMiss(tx, at);
         tx.afterRollback([at](db::Tx& again) { writeMiss(again, at); });
+        // The miss that starts a wait says so now, not at the next try.
+        if (const auto wait = waitAfter(readThrottle(tx).misses); wait > std::chrono::seconds{0})
+            throw AppError("pinWait", {{"count", std::int64_t(wait.count())}});
     } else if (!c.matchIsMiss && throttle.misses > 0) {
         tx.execute(R"(
             UPDATE pin_throttle

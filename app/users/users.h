@@ -52,7 +52,8 @@ struct PinMatch {
 // seconds as `count`) without comparing. A match clears the count and gives
 // the first matching active user in the book's row order; no match counts a
 // miss, which stays counted even when the caller's transaction is rolled back
-// by the refusal that follows. The Session form runs a transaction of its own.
+// by the refusal that follows. The miss that starts a wait refuses with
+// `pinWait` at once. The Session form runs a transaction of its own.
 std::optional<User> checkPin(db::Tx& tx, std::string_view pin, const PinMatch& match,
                              const Clock& clock);
 std::optional<User> checkPin(db::Session& book, std::string_view pin, const PinMatch& match,

@@ -126,12 +126,13 @@ protected:
 };
 
 TEST_F(PinPads, FiveFreeMissesThenDoublingWaits) {
-    for (int i = 0; i < 5; ++i) EXPECT_EQ(signInWith("0000"), "wrongPin");
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(signInWith("0000"), "wrongPin");
+    EXPECT_EQ(signInWith("0000"), "pinWait:30");  // the miss that starts a wait says so
     EXPECT_EQ(signInWith("1234"), "pinWait:30");  // even the right PIN waits
     book.clock.advance(seconds(29));
     EXPECT_EQ(signInWith("1234"), "pinWait:1");
     book.clock.advance(seconds(1));
-    EXPECT_EQ(signInWith("0000"), "wrongPin");
+    EXPECT_EQ(signInWith("0000"), "pinWait:60");
     EXPECT_EQ(signInWith("1234"), "pinWait:60");
     book.clock.advance(seconds(60));
     EXPECT_EQ(signInWith("1234"), "");
@@ -148,7 +149,7 @@ TEST_F(PinPads, OwnerPinGuessesAreThrottledAndTheWaitSurvivesARestart) {
     EXPECT_EQ(ownerDialog("5555"), "wrongPin");  // a staff PIN is no owner PIN
     EXPECT_EQ(ownerForAction("0001"), "notAllowed");
     EXPECT_EQ(ownerForAction("0002"), "notAllowed");
-    EXPECT_EQ(ownerDialog("0003"), "wrongPin");
+    EXPECT_EQ(ownerDialog("0003"), "pinWait:30");
     EXPECT_EQ(ownerDialog("1234"), "pinWait:30");
     EXPECT_EQ(ownerForAction("1234"), "pinWait:30");
     EXPECT_EQ(signInWith("1234"), "pinWait:30");  // one throttle for every PIN pad of the book
@@ -171,7 +172,7 @@ TEST_F(PinPads, ChangingOwnPinAsksTheCurrentOneUnderTheThrottle) {
                       }))
                       throw AppError("wrongPin");
               }),
-              "wrongPin");
+              "pinWait:30");
     EXPECT_EQ(ownChange("5555"), "pinWait:30");
     book.clock.advance(seconds(30));
     EXPECT_EQ(ownChange("5555"), "");

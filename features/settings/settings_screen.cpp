@@ -1,6 +1,7 @@
 #include "features/settings/settings_screen.h"
 
 #include <QCheckBox>
+#include <QGridLayout>
 #include <algorithm>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -12,6 +13,7 @@
 #include "features/safety/widgets.h"
 #include "features/settings/users_section.h"
 #include "shell/dialogs.h"
+#include "shell/language_choice.h"
 #include "shell/app_shell.h"
 #include "shell/navigation.h"
 
@@ -20,15 +22,15 @@ namespace features::settings {
 using namespace features::safety;
 
 const std::vector<std::string>& SettingsScreen::sections() {
-    static const std::vector<std::string> list{"users", "safety"};
+    static const std::vector<std::string> list{"users", "language", "safety"};
     return list;
 }
 
-namespace {
-
-const char* sectionTitleKey(const std::string& id) { return id == "users" ? "usersTitle" : "safetyTitle"; }
-
-}  // namespace
+const char* SettingsScreen::sectionTitleKey(const std::string& id) {
+    if (id == "users") return "usersTitle";
+    if (id == "language") return "languageTitle";
+    return "safetyTitle";
+}
 
 SettingsScreen::SettingsScreen(const shell::ScreenContext& context, Services& services, const std::string& section,
                                QWidget* parent)
@@ -42,7 +44,9 @@ SettingsScreen::SettingsScreen(const shell::ScreenContext& context, Services& se
     for (const auto& id : sections()) {
         auto* item = new QListWidgetItem(safetyText(m_ctx.ui, sectionTitleKey(id)), m_list);
         item->setData(Qt::UserRole, QString::fromStdString(id));
-        QWidget* page = id == "users" ? static_cast<QWidget*>(new UsersSection(m_ctx, m_services, m_pages)) : buildSafety();
+        QWidget* page = id == "users"      ? static_cast<QWidget*>(new UsersSection(m_ctx, m_services, m_pages))
+                        : id == "language" ? buildLanguage()
+                                           : buildSafety();
         m_pages->addWidget(page);
     }
     layout->addWidget(m_list);
@@ -67,6 +71,39 @@ bool SettingsScreen::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+QWidget* SettingsScreen::buildLanguage() {
+    const auto& ui = m_ctx.ui;
+    auto* scroll = new QScrollArea(m_pages);
+    scroll->setObjectName("languageSection");
+    scroll->setWidgetResizable(true);
+    auto* page = new QWidget(scroll);
+    auto* l = new QVBoxLayout(page);
+    scroll->setWidget(page);
+    l->addWidget(heading(safetyText(ui, "languageTitle"), page, shell::TextRole::Title));
+    l->addWidget(plainLabel(safetyText(ui, "languageBody"), page));
+    auto* grid = new QGridLayout;
+    int n = 0;
+    for (const auto& info : app::text::languages()) {
+        auto* b = new shell::CardButton(QString::fromUtf8(info.nativeName.data(), qsizetype(info.nativeName.size())),
+                                        QString::fromUtf8(info.englishName.data(), qsizetype(info.englishName.size())),
+                                        page);
+        b->setObjectName(QString("language-") + QString::fromUtf8(info.code.data(), qsizetype(info.code.size())));
+        b->setCheckable(true);
+        b->setChecked(info.language == ui.language.get());
+        const auto language = info.language;
+        connect(b, &QPushButton::clicked, this, [this, language] {
+            // Back on this section once the window is built again in the new language.
+            m_ctx.nav.replace({"settings.home", {{"section", "language"}}});
+            shell::chooseLanguage(m_ctx.ui, m_ctx.user, language);
+        });
+        grid->addWidget(b, n / 2, n % 2);
+        ++n;
+    }
+    l->addLayout(grid);
+    l->addStretch();
+    return scroll;
 }
 
 QWidget* SettingsScreen::buildSafety() {

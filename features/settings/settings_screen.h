@@ -23,11 +23,13 @@ public:
 
     // The sections there are, in their order, for the screen and Go-to.
     static const std::vector<std::string>& sections();
+    static const char* sectionTitleKey(const std::string& id);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QWidget* buildLanguage();
     QWidget* buildSafety();
 
     shell::ScreenContext m_ctx;
