@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   libsqlite3-dev nlohmann-json3-dev libicu-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-noto-core xvfb xauth
+  fonts-noto-core fonts-inter xvfb xauth
 )
 
 missing=()
