@@ -2,9 +2,16 @@
 
 #include <cstdio>
 
+#include "print/fonts/bundled_fonts.h"
+
 namespace host {
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+    // Before any widget exists, so that the first screen already measures its
+    // text in the fonts it will be drawn with; the tests build this same
+    // object and so see the same fonts.
+    print::loadBundledFonts();
+}
 
 bool Application::notify(QObject* receiver, QEvent* event) {
     std::exception_ptr error;

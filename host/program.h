@@ -19,6 +19,7 @@
 #include "shell/app_shell.h"
 #include "shell/auto_backup.h"
 #include "shell/navigation.h"
+#include "shell/qt_texts.h"
 
 namespace host {
 
@@ -50,6 +51,7 @@ public:
     db::DbHost db;
     const app::text::Texts texts;
     app::text::CurrentLanguage language;
+    shell::QtTexts qtTexts{language};  // Qt's own buttons and dialogs in the same language
     app::db::CurrentBook current;
     app::books::Lifecycle lifecycle;
     FolderAllowance folders;

@@ -8,7 +8,8 @@ packages=(
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl-dev
   libsqlite3-dev nlohmann-json3-dev libicu-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  fonts-noto-core xvfb xauth
+  qt6-svg-dev libqt6svg6
+  fonts-noto-core fonts-inter xvfb xauth
 )
 
 missing=()

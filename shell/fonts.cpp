@@ -1,40 +1,15 @@
 #include "shell/fonts.h"
 
-#include <QDir>
-#include <QFontDatabase>
+#include "print/fonts/bundled_fonts.h"
 
 namespace shell {
 
-const QStringList& bundledFamilies() {
-    static const QStringList families{
-        "Inter",
-        "Noto Sans",
-        "Noto Sans Devanagari",
-        "Noto Sans Bengali",
-        "Noto Sans Gujarati",
-        "Noto Sans Gurmukhi",
-        "Noto Sans Oriya",
-        "Noto Sans Tamil",
-        "Noto Sans Telugu",
-        "Noto Sans Kannada",
-        "Noto Sans Malayalam",
-    };
-    return families;
-}
+// The fonts themselves belong to print/, which draws the bill with the same
+// families the screen shows it in.
+const QStringList& bundledFamilies() { return print::bundledFamilies(); }
 
-void loadBundledFonts() {
-    static bool loaded = false;
-    if (loaded) return;
-    loaded = true;
-    const QDir dir(":/fonts");
-    for (const QString& name : dir.entryList({"*.ttf", "*.otf"}, QDir::Files))
-        QFontDatabase::addApplicationFont(dir.filePath(name));
-}
+void loadBundledFonts() { print::loadBundledFonts(); }
 
-QFont bundledFont() {
-    QFont font;
-    font.setFamilies(bundledFamilies());
-    return font;
-}
+QFont bundledFont() { return print::bundledFont(); }
 
 }  // namespace shell

@@ -7,7 +7,8 @@ namespace shell {
 
 // Registers the fonts built into the program (Latin and every Indian script
 // of the twelve languages), so that no text depends on the fonts of the
-// machine. Call once, after the application object exists.
+// machine. host::Application does it as it starts, before any widget
+// exists; calling it again does nothing.
 void loadBundledFonts();
 // The families of the bundled fonts, Latin first, in the order text falls
 // back through them.
