@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QScrollArea>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <chrono>
@@ -18,6 +20,7 @@
 #include "shell/goto_palette.h"
 #include "shell/held_bills_bar.h"
 #include "shell/help_panel.h"
+#include "shell/icons.h"
 #include "shell/labels.h"
 #include "shell/language_choice.h"
 #include "shell/pin_pad.h"
@@ -92,12 +95,39 @@ const std::pair<Area, const char*> kRailAreas[] = {
 }  // namespace
 
 CardButton::CardButton(const QString& title, const QString& body, QWidget* parent)
-    : QPushButton(parent) {
-    setText(title + "\n" + body);
+    : KeyButton(parent) {
+    setText(body.isEmpty() ? title : title + "\n" + body);
     setButtonKind(this, ButtonKind::Card);
+    auto* lines = new QVBoxLayout(this);
+    spaceLayout(lines, 4, 3, 1);
+    auto* top = heading(title, this, TextRole::Heading, "cardTitle");
+    top->setAttribute(Qt::WA_TransparentForMouseEvents);
+    lines->addWidget(top);
+    if (!body.isEmpty()) {
+        auto* below = plainLabel(body, this, "cardBody");
+        setTone(below, Tone::Muted);
+        below->setAttribute(Qt::WA_TransparentForMouseEvents);
+        lines->addWidget(below);
+    }
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
-void CardButton::keyPressEvent(QKeyEvent* event) {
+QSize CardButton::sizeHint() const { return layout()->totalSizeHint(); }
+QSize CardButton::minimumSizeHint() const { return layout()->totalMinimumSize(); }
+int CardButton::heightForWidth(int width) const { return layout()->totalHeightForWidth(width); }
+
+void CardButton::paintEvent(QPaintEvent*) {
+    // The frame, the state and the focus ring; the lines are the labels'.
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text.clear();
+    painter.drawControl(QStyle::CE_PushButton, option);
+}
+
+void KeyButton::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         click();
         return;
@@ -440,6 +470,7 @@ void AppShell::buildFrame() {
         b->setObjectName(QString("rail-") + QString::fromLatin1(areaCode(area).data()));
         b->setCheckable(true);
         setButtonKind(b, ButtonKind::Rail);
+        b->setIcon(icon(areaCode(area), ButtonKind::Rail));
         const Area a = area;
         connect(b, &QPushButton::clicked, this, [this, a] {
             const NavEntry start{std::string(startScreen(a))};
@@ -469,6 +500,7 @@ void AppShell::buildFrame() {
     headerRows->addLayout(header);
     m_back = new QPushButton(m_ui.text("shell", "back") + "  Esc", m_frame);
     m_back->setObjectName("back");
+    m_back->setIcon(icon("back"));
     connect(m_back, &QPushButton::clicked, this, [this] { m_nav.back(); });
     header->addWidget(m_back);
     m_title = heading("", m_frame, shell::TextRole::Title);
@@ -476,8 +508,13 @@ void AppShell::buildFrame() {
     addHeaderControls(header);
     auto* smaller = new QPushButton(m_ui.text("shell", "smallerText") + "  Ctrl -", m_frame);
     auto* bigger = new QPushButton(m_ui.text("shell", "biggerText") + "  Ctrl +", m_frame);
+    smaller->setObjectName("smallerText");
+    bigger->setObjectName("biggerText");
     auto* lock = new QPushButton(m_ui.text("shell", "lock"), m_frame);
     lock->setObjectName("lock");
+    lock->setIcon(icon("lock"));
+    smaller->setIcon(icon("smallerText"));
+    bigger->setIcon(icon("biggerText"));
     lock->setToolTip(m_ui.text("shell", "lockHint"));
     connect(smaller, &QPushButton::clicked, this, [this] { changeScale(-1); });
     connect(bigger, &QPushButton::clicked, this, [this] { changeScale(+1); });
@@ -487,6 +524,7 @@ void AppShell::buildFrame() {
     header->addWidget(lock);
     auto* help = new QPushButton(m_ui.text("shell", "help") + "  F1", m_frame);
     help->setObjectName("help");
+    help->setIcon(icon("help"));
     connect(help, &QPushButton::clicked, this, [this] { openHelp(); });
     header->addWidget(help);
     main->addWidget(headerBox);
@@ -676,6 +714,7 @@ void AppShell::registerKeys() {
 void AppShell::addHeaderControls(QHBoxLayout* header) {
     auto* goTo = new QPushButton(m_ui.text("shell", "goTo") + "  Ctrl+K", m_frame);
     goTo->setObjectName("gotoButton");
+    goTo->setIcon(icon("goTo"));
     connect(goTo, &QPushButton::clicked, this, [this] { openPalette(); });
     header->addWidget(goTo);
 

@@ -22,14 +22,30 @@ namespace shell {
 class PinPad;
 class HeldBillsBar;
 
-// A big keyboard-friendly choice: Enter or Space picks it.
-class CardButton : public QPushButton {
+// A button that Enter presses as well as Space.
+class KeyButton : public QPushButton {
+    Q_OBJECT
+public:
+    using QPushButton::QPushButton;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+};
+
+// A big keyboard-friendly choice: Enter or Space picks it. Its title reads
+// bold above a muted body line, both wrapping; `text()` holds both lines.
+class CardButton : public KeyButton {
     Q_OBJECT
 public:
     CardButton(const QString& title, const QString& body, QWidget* parent = nullptr);
 
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
 protected:
-    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 };
 
 // What the shell hands the new-shop wizard: the lifecycle whose setup it

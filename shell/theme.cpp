@@ -115,7 +115,7 @@ QLabel[role="figure"] { font-size: %10px; font-weight: 600; }
     s += QString(R"(
 QPushButton, QToolButton {
   color: %1; background: %2; border: 1px solid %3; border-radius: %4px;
-  padding: %5px %6px; min-height: %7px;
+  padding: %5px %6px; min-height: %7px; qproperty-iconSize: %14px %14px;
 }
 QPushButton:hover, QToolButton:hover { border-color: %8; }
 QPushButton:pressed, QToolButton:pressed { background: %9; }
@@ -129,7 +129,8 @@ QPushButton:checked { background: %13; border-color: %8; }
              .arg(px(14))
              .arg(px(20))
              .arg(rgb(c.accent), rgb(c.surface), rgb(c.muted), rgb(c.surface))
-             .arg(focus, rgba(c.accent, 40));
+             .arg(focus, rgba(c.accent, 40))
+             .arg(px(18));
     s += QString(R"(
 QPushButton[kind="primary"] { color: %1; background: %2; border-color: %2; font-weight: 600; }
 QPushButton[kind="primary"]:hover { background: %3; }
@@ -145,7 +146,7 @@ QPushButton[kind="quiet"]:focus { border: %8; }
              .arg(px(2));
     s += QString(R"(
 QPushButton[kind="card"] {
-  text-align: left; padding: %1px %2px; border-radius: %3px; min-height: %4px;
+  text-align: left; padding: %1px %2px; border-radius: %3px; min-height: %4px; font-weight: 400;
 }
 QPushButton[kind="rail"] {
   text-align: left; padding: %5px %6px; border: 1px solid transparent; background: transparent; min-height: %7px;

@@ -77,7 +77,8 @@ TEST_F(LifecycleTest, SignInWaitSurvivesARestart) {
         life.boot();
         life.startSetup();
         life.finishSetup(tarlo::test::CompanyBook::sampleDetails());
-        for (int i = 0; i < 5; ++i) EXPECT_FALSE(enterPin(life, "9999"));
+        for (int i = 0; i < 4; ++i) EXPECT_FALSE(enterPin(life, "9999"));
+        EXPECT_THROW(enterPin(life, "9999"), AppError);  // the fifth miss starts the wait
         current.set(nullptr);
     }
     Lifecycle again(host, current, clock, inlineRunner());

@@ -86,8 +86,7 @@ void ChipRow::setChips(const std::vector<std::pair<std::string, QString>>& chips
     }
     while (auto* item = m_layout->takeAt(0)) delete item;
     for (const auto& [code, label] : chips) {
-        auto* b = new shell::CardButton(label, QString(), this);
-        b->setText(label);  // a chip is one line
+        auto* b = new shell::KeyButton(label, this);
         shell::setButtonKind(b, shell::ButtonKind::Chip);
         b->setCheckable(true);
         b->setObjectName(objectName() + "-" + QString::fromStdString(code));
