@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTextStream>
 #include <cmath>
 #include <cstdio>
@@ -109,22 +110,69 @@ int single(const QCommandLineParser& options, const Look& look, const Target& ta
     return found > 0 ? 1 : 0;
 }
 
-// The standard set: every target in each look and size, one program per
-// look, and a report of every text that does not fit.
+QString oneLine(QString text) {
+    return text.replace('\n', " / ");
+}
+
+// Every target of one look in each size, in this process: what each picture
+// shows that does not fit, as JSON for the process that ran this one.
+nlohmann::json oneLook(const QCommandLineParser& options, const QDir& dir) {
+    const Look look{languageOf(options.value("lang")), themeOf(options.value("theme")), scaleOf(options.value("scale")),
+                    modeOf(options.value("mode"))};
+    std::vector<QSize> sizes;
+    for (const QString& s : listOf(options.value("size"))) sizes.push_back(sizeOf(s));
+    const QStringList only = listOf(options.value("screens"));
+    nlohmann::json pictures = nlohmann::json::array();
+    nlohmann::json unreached = nlohmann::json::array();
+    ShotProgram shot(look);
+    for (const Target& target : shot.allTargets()) {
+        const QString stem = host::shots::fileStem(target);
+        if (!only.isEmpty() && !only.contains(QString::fromStdString(target.screen)) && !only.contains(stem)) continue;
+        const QString name = stem + '_' + host::shots::lookTag(look);
+        if (const QString error = shot.reach(target); !error.isEmpty()) {
+            unreached.push_back({{"name", name.toStdString()}, {"error", error.toStdString()}});
+            continue;
+        }
+        for (QSize size : sizes) {
+            const QString file = name + '_' + sizeTag(size) + ".png";
+            const QImage picture = shot.grab(size, QString(), nullptr);
+            if (!picture.save(dir.filePath(file), "PNG")) throw Failure("could not write " + dir.filePath(file).toStdString());
+            nlohmann::json clipped = nlohmann::json::array();
+            for (const auto& c : shell::clippedTexts(&shot.program().window))
+                clipped.push_back({{"widget", c.widget.toStdString()}, {"text", c.text.toStdString()}, {"why", c.why.toStdString()}});
+            pictures.push_back({{"file", file.toStdString()},
+                                {"asked", sizeTag(size).toStdString()},
+                                {"got", sizeTag(picture.size()).toStdString()},
+                                {"clipped", clipped}});
+        }
+    }
+    return {{"pictures", pictures}, {"unreached", unreached}};
+}
+
+// The standard set: every target in each look and size, and a report of
+// every text that does not fit. Each look runs in a process of its own: the
+// application's font and style outlive a program, and a second program in
+// one process would not start as the real one does.
 int all(const QCommandLineParser& options) {
+    QDir dir(options.value("all"));
+    if (!dir.mkpath(".")) throw Failure("could not make " + dir.path().toStdString());
+    if (options.isSet("look-json")) {
+        QFile out(options.value("look-json"));
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            throw Failure("could not write " + out.fileName().toStdString());
+        out.write(QByteArray::fromStdString(oneLook(options, dir).dump()));
+        return 0;
+    }
     const auto chosen = [&](const char* name, const QString& standard) {
         return listOf(options.isSet(name) ? options.value(name) : standard);
     };
     const QStringList languages = chosen("lang", "en,hi,ta,hinglish");
     const QStringList themes = chosen("theme", "light,dark");
     const QStringList scales = chosen("scale", "1,1.5");
-    std::vector<QSize> sizes;
-    for (const QString& s : chosen("size", "1366x768,1024x640")) sizes.push_back(sizeOf(s));
-    const QStringList only = listOf(options.value("screens"));
-    const shell::ViewMode mode = modeOf(options.value("mode"));
+    const QStringList sizes = chosen("size", "1366x768,1024x640");
+    for (const QString& s : sizes) sizeOf(s);
+    modeOf(options.value("mode"));
 
-    QDir dir(options.value("all"));
-    if (!dir.mkpath(".")) throw Failure("could not make " + dir.path().toStdString());
     QFile reportFile(dir.filePath("clipped.txt"));
     if (!reportFile.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Text))
         throw Failure("could not write " + reportFile.fileName().toStdString());
@@ -137,31 +185,50 @@ int all(const QCommandLineParser& options) {
     int clippedTotal = 0;
     QStringList unreachable;
     std::map<QString, int> byWidget;  // "widget  text" -> pictures it is clipped in
+    const QString partFile = dir.filePath(".look.json");
     for (const QString& language : languages)
         for (const QString& theme : themes)
             for (const QString& scale : scales) {
-                const Look look{languageOf(language), themeOf(theme), scaleOf(scale), mode};
-                ShotProgram shot(look);
-                for (const Target& target : shot.allTargets()) {
-                    const QString stem = host::shots::fileStem(target);
-                    if (!only.isEmpty() && !only.contains(QString::fromStdString(target.screen)) && !only.contains(stem))
-                        continue;
-                    const QString name = stem + '_' + host::shots::lookTag(look);
-                    if (const QString error = shot.reach(target); !error.isEmpty()) {
-                        unreachable << name + ": " + error;
-                        report << name << "\n  not reached: " << error << '\n';
-                        continue;
+                const Look look{languageOf(language), themeOf(theme), scaleOf(scale), modeOf(options.value("mode"))};
+                QStringList args{"--all", dir.path(), "--lang", language, "--theme", theme, "--scale", scale,
+                                 "--size", sizes.join(','), "--mode", options.value("mode"), "--look-json", partFile};
+                if (options.isSet("screens")) args << "--screens" << options.value("screens");
+                QFile::remove(partFile);
+                QProcess child;
+                child.setProcessChannelMode(QProcess::ForwardedChannels);
+                child.start(QCoreApplication::applicationFilePath(), args);
+                if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+                    throw Failure("the pictures of " + host::shots::lookTag(look).toStdString() + " failed");
+                QFile part(partFile);
+                if (!part.open(QIODevice::ReadOnly)) throw Failure("no results from " + host::shots::lookTag(look).toStdString());
+                const auto results = nlohmann::json::parse(part.readAll().toStdString());
+                part.close();
+                QFile::remove(partFile);
+                for (const auto& u : results.at("unreached")) {
+                    const QString name = QString::fromStdString(u.at("name").get<std::string>());
+                    const QString error = QString::fromStdString(u.at("error").get<std::string>());
+                    unreachable << name + ": " + error;
+                    report << name << "\n  not reached: " << error << '\n';
+                }
+                for (const auto& p : results.at("pictures")) {
+                    ++pictures;
+                    const auto& clipped = p.at("clipped");
+                    const std::string asked = p.at("asked");
+                    const std::string got = p.at("got");
+                    if (clipped.empty() && asked == got) continue;
+                    report << QString::fromStdString(p.at("file").get<std::string>()) << '\n';
+                    if (asked != got) {
+                        report << "  the window would not shrink to " << QString::fromStdString(asked) << ": it is "
+                               << QString::fromStdString(got) << '\n';
+                        ++clippedTotal;
                     }
-                    for (QSize size : sizes) {
-                        const QString file = name + '_' + sizeTag(size) + ".png";
-                        const QImage picture = shot.grab(size, QString(), nullptr);
-                        if (!picture.save(dir.filePath(file), "PNG"))
-                            throw Failure("could not write " + dir.filePath(file).toStdString());
-                        ++pictures;
-                        const auto clipped = shell::clippedTexts(&shot.program().window);
-                        clippedTotal += reportClipped(clipped, size, picture.size(), report, file);
-                        for (const auto& c : clipped)
-                            ++byWidget[c.widget + "  \"" + QString(c.text).replace('\n', " / ") + '"'];
+                    for (const auto& c : clipped) {
+                        const shell::ClippedText t{QString::fromStdString(c.at("widget").get<std::string>()),
+                                                   QString::fromStdString(c.at("text").get<std::string>()),
+                                                   QString::fromStdString(c.at("why").get<std::string>())};
+                        report << "  " << shell::describe(t) << '\n';
+                        ++byWidget[t.widget + "  \"" + oneLine(t.text) + '"'];
+                        ++clippedTotal;
                     }
                 }
                 say(QString("%1: %2 pictures so far, %3 s").arg(host::shots::lookTag(look)).arg(pictures).arg(clock.elapsed() / 1000));
@@ -210,6 +277,10 @@ int main(int argc, char** argv) {
         {"screens", "With --all: only these targets (ids or file stems), a comma list.", "LIST"},
         {"list", "List every target and quit."},
     });
+    // How --all hands one look to a process of its own.
+    QCommandLineOption lookJson("look-json", "Render one look in this process; its results go to FILE.", "FILE");
+    lookJson.setFlags(QCommandLineOption::HiddenFromHelp);
+    options.addOption(lookJson);
     options.process(qapp);
     try {
         if (options.isSet("all")) return all(options);

@@ -4,7 +4,7 @@
 # cmake -DSHOT=<tarlo_shot> -DDIR=<scratch folder> -P shot_smoke_test.cmake
 file(REMOVE_RECURSE "${DIR}")
 execute_process(
-  COMMAND "${SHOT}" --all "${DIR}" --lang en,hi --theme light --scale 1 --size 900x600
+  COMMAND "${SHOT}" --all "${DIR}" --lang en,hi --theme light --scale 1 --size 1024x640
           --screens home,safety.backup
   RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
 if(NOT rc EQUAL 0)
@@ -12,7 +12,7 @@ if(NOT rc EQUAL 0)
 endif()
 foreach(screen home safety.backup)
   foreach(lang en hi)
-    set(png "${DIR}/${screen}_${lang}_light_x1_900x600.png")
+    set(png "${DIR}/${screen}_${lang}_light_x1_1024x640.png")
     if(NOT EXISTS "${png}")
       message(FATAL_ERROR "no picture ${png}:\n${out}")
     endif()

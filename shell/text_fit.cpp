@@ -8,6 +8,7 @@
 #include <QRadioButton>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QTextBoundaryFinder>
 #include <QTextDocument>
 #include <algorithm>
 #include <cmath>
@@ -65,6 +66,18 @@ QString labelMisfit(const QLabel* label) {
     const int m = label->margin();
     const QRect room = label->contentsRect().adjusted(m, m, -m, -m);
     if (label->wordWrap()) {
+        // Wrapping breaks between words only: one word wider than the label is cut.
+        if (!isRich(label)) {
+            const QFontMetrics fm = label->fontMetrics();
+            const QString text = label->text();
+            QTextBoundaryFinder breaks(QTextBoundaryFinder::Line, text);
+            qsizetype from = 0;
+            for (qsizetype to = breaks.toNextBoundary(); to != -1; to = breaks.toNextBoundary()) {
+                const int wide = fm.horizontalAdvance(text.mid(from, to - from).trimmed());
+                if (wide > room.width()) return QString("word width %1 > %2").arg(wide).arg(room.width());
+                from = to;
+            }
+        }
         const int needed = label->heightForWidth(label->width());
         return needed > label->height() ? heightWhy(needed, label->height()) : QString();
     }
@@ -123,10 +136,12 @@ QString outsideMisfit(const QWidget* w) {
         const QRect r(w->mapTo(p, QPoint(0, 0)), w->size());
         if (!p->rect().contains(r)) {
             const QRect cut = r.intersected(p->rect());
-            return QString("outside %1 (%2 of %3 px wide shown)")
+            return QString("outside %1 (%2x%3 of %4x%5 shown)")
                 .arg(p->objectName().isEmpty() ? QString::fromLatin1(p->metaObject()->className()) : p->objectName())
-                .arg(std::max(0, cut.width()))
-                .arg(r.width());
+                .arg(cut.width())
+                .arg(cut.height())
+                .arg(r.width())
+                .arg(r.height());
         }
         if (p->isWindow()) return {};
     }

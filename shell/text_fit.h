@@ -12,12 +12,13 @@ namespace shell {
 struct ClippedText {
     QString widget;  // "home/QLabel#shopName": the nearest named ancestor, the class, its own name
     QString text;
-    QString why;     // "width 212 > 180", "height 40 > 32", "outside rail"
+    QString why;     // "width 212 > 180", "word width 90 > 60", "height 40 > 32", "outside rail (…)"
 };
 
 // Every visible QLabel and QAbstractButton under `root` whose text does not
 // fit: one line wider than its room, more lines than its height, a wrapping
-// label whose height for its width is more than it was given, or a widget
+// label with a word wider than itself or whose height for its width is more
+// than it was given, or a widget
 // lying partly outside an ancestor (scroll areas aside, where that is the
 // point). Meant for pictures of screens and screen tests alike.
 std::vector<ClippedText> clippedTexts(const QWidget* root);

@@ -45,6 +45,9 @@ const Case kCases[] = {
      [](QWidget* r) { label(r, QString(kLong) + ' ' + kLong, {0, 0, 80, 20})->setWordWrap(true); }, "height"},
     {"WrappedWithRoom",
      [](QWidget* r) { label(r, QString(kLong) + ' ' + kLong, {0, 0, 120, 290})->setWordWrap(true); }, nullptr},
+    // Wrapping never breaks inside a word, whatever the height.
+    {"WrappedWordTooWide",
+     [](QWidget* r) { label(r, "Activity Recordkeepingbook", {0, 0, 60, 290})->setWordWrap(true); }, "word"},
     {"RichTextMeasuredAsShown", [](QWidget* r) { label(r, "<b>x</b>", {0, 0, 40, 30}); }, nullptr},
     {"ButtonTooNarrow",
      [](QWidget* r) {
