@@ -166,9 +166,7 @@ ShotProgram::ShotProgram(const Look& look) : m_look(look) {
     waitFor([&] { return !m_program->lifecycle.busy() && page() != "busy" && !page().isEmpty(); }, kOpenLimitMs);
 }
 
-ShotProgram::~ShotProgram() {
-    m_program.reset();
-}
+ShotProgram::~ShotProgram() = default;
 
 QString ShotProgram::page() const {
     QWidget* w = m_program->shell->currentWidget();

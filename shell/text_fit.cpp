@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTextBoundaryFinder>
@@ -165,6 +167,14 @@ std::vector<ClippedText> clippedTexts(const QWidget* root) {
             text = withoutMnemonic(button->text());
             if (text.trimmed().isEmpty()) continue;
             why = buttonMisfit(button);
+        } else if (auto* area = qobject_cast<const QScrollArea*>(w)) {
+            // A page that scrolls sideways hides whole lines of text from view.
+            if (area->widget() && area->horizontalScrollBar()->isVisible())
+                out.push_back({nameOf(w), QString(),
+                               QString("scrolls sideways: content %1 > view %2")
+                                   .arg(area->widget()->width())
+                                   .arg(area->viewport()->width())});
+            continue;
         } else {
             continue;
         }

@@ -74,14 +74,28 @@ const Case kCases[] = {
     {"ScrolledOutOfViewIsFine",
      [](QWidget* r) {
          auto* area = new QScrollArea(r);
-         area->setGeometry(0, 0, 100, 100);
+         area->setGeometry(0, 0, 120, 100);
          auto* content = new QWidget;
-         content->resize(400, 400);
-         label(content, "Fits", {300, 300, 80, 30});
+         content->resize(80, 400);
+         label(content, "Fits", {0, 300, 80, 30});
          area->setWidget(content);
      },
      nullptr},
+    {"PageScrollingSideways",
+     [](QWidget* r) {
+         auto* area = new QScrollArea(r);
+         area->setObjectName("probe");
+         area->setGeometry(0, 0, 120, 100);
+         auto* content = new QWidget;
+         content->resize(400, 80);
+         area->setWidget(content);
+     },
+     "scrolls sideways"},
 };
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ClippedTexts : public testing::TestWithParam<Case> {};
 
