@@ -24,13 +24,14 @@ namespace {
 
 using features::setup::Step;
 
-constexpr int kQuietMs = 300;         // no widget changed for this long: the screen has settled
+constexpr int kQuietMs = 300;          // no widget changed for this long: the screen has settled
 constexpr int kSettleLimitMs = 15000;  // a screen that never settles is grabbed anyway
 constexpr int kOpenLimitMs = 60000;    // making the practice shop the first time
 
 const std::pair<Step, const char*> kStepNames[] = {
-    {Step::Language, "language"}, {Step::Shop, "shop"}, {Step::Owner, "owner"},      {Step::Pin, "pin"},
-    {Step::Gst, "gst"},           {Step::Type, "type"}, {Step::Summary, "summary"},
+    {Step::Language, "language"}, {Step::Shop, "shop"}, {Step::Owner, "owner"},
+    {Step::Pin, "pin"},           {Step::Gst, "gst"},   {Step::Type, "type"},
+    {Step::Summary, "summary"},
 };
 
 const char* stepName(Step step) {
@@ -128,22 +129,27 @@ QString sanitised(const std::string& s) {
 
 std::vector<std::string> setupStepNames() {
     std::vector<std::string> out;
-    for (Step s : features::setup::stepsOf(features::setup::WizardMode::NewShop)) out.emplace_back(stepName(s));
+    for (Step s : features::setup::stepsOf(features::setup::WizardMode::NewShop))
+        out.emplace_back(stepName(s));
     return out;
 }
 
 QString fileStem(const Target& target) {
     QString stem = sanitised(target.screen);
     for (const auto& [key, value] : target.params.items())
-        stem += '-' + sanitised(key) + '-' + sanitised(value.is_string() ? value.get<std::string>() : value.dump());
+        stem += '-' + sanitised(key) + '-' +
+                sanitised(value.is_string() ? value.get<std::string>() : value.dump());
     return stem;
 }
 
 QString lookTag(const Look& look) {
-    const char* theme = look.theme == shell::Theme::Dark ? "dark" : look.theme == shell::Theme::Light ? "light" : "system";
-    QString tag = QString("%1_%2_x%3")
-                      .arg(QString::fromLatin1(app::text::languageCode(look.language).data()), theme)
-                      .arg(look.scale);
+    const char* theme = look.theme == shell::Theme::Dark    ? "dark"
+                        : look.theme == shell::Theme::Light ? "light"
+                                                            : "system";
+    QString tag =
+        QString("%1_%2_x%3")
+            .arg(QString::fromLatin1(app::text::languageCode(look.language).data()), theme)
+            .arg(look.scale);
     if (look.mode == shell::ViewMode::Detailed) tag += "_detailed";
     return tag;
 }
@@ -153,7 +159,8 @@ ShotProgram::ShotProgram(const Look& look) : m_look(look) {
     activity();
     // The same keys the program reads at start, through the same store.
     m_preferences = std::make_unique<PreferencesStore>(m_dir.filePath("preferences.ini"));
-    m_preferences->set(app::text::kLanguagePreference, std::string(app::text::languageCode(look.language)));
+    m_preferences->set(app::text::kLanguagePreference,
+                       std::string(app::text::languageCode(look.language)));
     shell::writeTheme(*m_preferences, look.theme);
     shell::writeDisplayPrefs(*m_preferences, shell::DisplayPrefs{look.mode, look.scale});
 
@@ -163,7 +170,8 @@ ShotProgram::ShotProgram(const Look& look) : m_look(look) {
     m_program->window.resize(1366, 768);
     m_program->start();
     QApplication::setActiveWindow(&m_program->window);
-    waitFor([&] { return !m_program->lifecycle.busy() && page() != "busy" && !page().isEmpty(); }, kOpenLimitMs);
+    waitFor([&] { return !m_program->lifecycle.busy() && page() != "busy" && !page().isEmpty(); },
+            kOpenLimitMs);
 }
 
 ShotProgram::~ShotProgram() = default;
@@ -207,17 +215,20 @@ QString ShotProgram::toPicker() {
 QString ShotProgram::toPin() {
     if (page() == "pinScreen" && !m_program->lifecycle.locked()) return {};
     if (QString error = toPicker(); !error.isEmpty()) return error;
-    auto* practice = qobject_cast<QAbstractButton*>(m_program->shell->currentWidget()->findChild<QWidget*>("practiceCard"));
+    auto* practice = qobject_cast<QAbstractButton*>(
+        m_program->shell->currentWidget()->findChild<QWidget*>("practiceCard"));
     if (!practice) return "the picker offers no practice shop";
     practice->click();
-    if (!waitFor([&] { return !m_program->lifecycle.busy() && page() == "pinScreen"; }, kOpenLimitMs))
+    if (!waitFor([&] { return !m_program->lifecycle.busy() && page() == "pinScreen"; },
+                 kOpenLimitMs))
         return "the practice shop did not open (showing " + page() + ")";
     return {};
 }
 
 QString ShotProgram::toSetup(const std::string& step) {
     const auto steps = features::setup::stepsOf(features::setup::WizardMode::NewShop);
-    const auto wanted = std::find_if(steps.begin(), steps.end(), [&](Step s) { return step == stepName(s); });
+    const auto wanted =
+        std::find_if(steps.begin(), steps.end(), [&](Step s) { return step == stepName(s); });
     if (wanted == steps.end()) {
         QString known;
         for (const auto& name : setupStepNames()) known += " setup:" + QString::fromStdString(name);
@@ -225,14 +236,18 @@ QString ShotProgram::toSetup(const std::string& step) {
     }
     if (page() != "setupWizard") {
         if (QString error = toPicker(); !error.isEmpty()) return error;
-        auto* setup = qobject_cast<QAbstractButton*>(m_program->shell->currentWidget()->findChild<QWidget*>("setupCard"));
+        auto* setup = qobject_cast<QAbstractButton*>(
+            m_program->shell->currentWidget()->findChild<QWidget*>("setupCard"));
         if (!setup) return "the picker offers no shop setup";
         setup->click();
-        if (!waitFor([&] { return page() == "setupWizard"; }, 5000)) return "the wizard did not open";
+        if (!waitFor([&] { return page() == "setupWizard"; }, 5000))
+            return "the wizard did not open";
     }
     auto* wizard = qobject_cast<features::setup::SetupWizard*>(m_program->shell->currentWidget());
     if (!wizard) return "the wizard is not on show";
-    const auto index = [&] { return std::find(steps.begin(), steps.end(), wizard->step()) - steps.begin(); };
+    const auto index = [&] {
+        return std::find(steps.begin(), steps.end(), wizard->step()) - steps.begin();
+    };
     const auto target = wanted - steps.begin();
     // Forward with answers a shop would give; never past the summary, which would make the shop.
     while (index() != target) {
@@ -241,7 +256,8 @@ QString ShotProgram::toSetup(const std::string& step) {
         auto* back = wizard->findChild<QAbstractButton*>("back");
         // Each page is named after its step: "stepGst".
         const QString pageName = QString::fromLatin1(stepName(before));
-        QWidget* current = wizard->findChild<QWidget*>("step" + pageName.left(1).toUpper() + pageName.mid(1));
+        QWidget* current =
+            wizard->findChild<QWidget*>("step" + pageName.left(1).toUpper() + pageName.mid(1));
         if (!next || !back || !current) return "the wizard is missing its page or buttons";
         if (index() > target) {
             back->click();
@@ -269,7 +285,8 @@ QString ShotProgram::toSetup(const std::string& step) {
                     fill(current, "gstin", "27AAPFA1234C1ZV");
                     break;
                 case Step::Type:
-                    if (auto* types = current->findChild<QListWidget*>("typeList"); types && types->count() > 0)
+                    if (auto* types = current->findChild<QListWidget*>("typeList");
+                        types && types->count() > 0)
                         emit types->itemClicked(types->item(0));
                     break;
             }
@@ -289,7 +306,8 @@ QString ShotProgram::toScreen(const Target& target) {
     if (!info) {
         QString known = "picker pin";
         for (const auto& name : setupStepNames()) known += " setup:" + QString::fromStdString(name);
-        for (const auto& [id, screen] : m_program->registry.all()) known += ' ' + QString::fromStdString(id);
+        for (const auto& [id, screen] : m_program->registry.all())
+            known += ' ' + QString::fromStdString(id);
         return "no screen " + QString::fromStdString(target.screen) + "; there are: " + known;
     }
     if (page() != "frame") {
@@ -297,7 +315,8 @@ QString ShotProgram::toScreen(const Target& target) {
         auto* pad = m_program->shell->currentWidget()->findChild<shell::PinPad*>();
         if (!pad) return "the PIN screen has no pad";
         typeDigits(pad, QString::fromLatin1(app::books::kPracticeOwnerPin));
-        if (!waitFor([&] { return !m_program->lifecycle.busy() && page() == "frame"; }, kOpenLimitMs))
+        if (!waitFor([&] { return !m_program->lifecycle.busy() && page() == "frame"; },
+                     kOpenLimitMs))
             return "the owner's PIN did not sign in (showing " + page() + ")";
     }
     auto& nav = m_program->shell->navigator();
@@ -309,14 +328,16 @@ QString ShotProgram::toScreen(const Target& target) {
         nav.go(entry);
     if (!(nav.current() == entry))
         return "the shell would not open " + QString::fromStdString(target.screen) +
-               (info->detailedOnly == shell::DetailedOnly::Yes ? " (detailed view only: add --mode detailed)"
-                                                                : " (not allowed for the owner?)");
+               (info->detailedOnly == shell::DetailedOnly::Yes
+                    ? " (detailed view only: add --mode detailed)"
+                    : " (not allowed for the owner?)");
     return {};
 }
 
 std::vector<Target> ShotProgram::allTargets() const {
     std::vector<Target> out{{"picker", {}}};
-    for (const auto& step : setupStepNames()) out.push_back({"setup:" + step, nlohmann::json::object()});
+    for (const auto& step : setupStepNames())
+        out.push_back({"setup:" + step, nlohmann::json::object()});
     out.push_back({"pin", nlohmann::json::object()});
     const bool detailed = m_look.mode == shell::ViewMode::Detailed;
     const auto& screens = m_program->registry.all();
@@ -358,7 +379,8 @@ void ShotProgram::settle() {
         }
         barrier(current);
         barrier(m_program->lifecycle.appBook());
-        while ((activity().quietFor() < kQuietMs || m_program->lifecycle.busy()) && total.elapsed() < kSettleLimitMs)
+        while ((activity().quietFor() < kQuietMs || m_program->lifecycle.busy()) &&
+               total.elapsed() < kSettleLimitMs)
             pump();
         if (activity().count() == before || total.elapsed() >= kSettleLimitMs) return;
     }

@@ -76,7 +76,8 @@ QString labelMisfit(const QLabel* label) {
             qsizetype from = 0;
             for (qsizetype to = breaks.toNextBoundary(); to != -1; to = breaks.toNextBoundary()) {
                 const int wide = fm.horizontalAdvance(text.mid(from, to - from).trimmed());
-                if (wide > room.width()) return QString("word width %1 > %2").arg(wide).arg(room.width());
+                if (wide > room.width())
+                    return QString("word width %1 > %2").arg(wide).arg(room.width());
                 from = to;
             }
         }
@@ -133,13 +134,15 @@ QString buttonMisfit(const QAbstractButton* button) {
 // viewport of a scroll area (which shows part of its content on purpose).
 QString outsideMisfit(const QWidget* w) {
     for (const QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
-        if (auto* area = qobject_cast<const QAbstractScrollArea*>(p->parentWidget()); area && area->viewport() == p)
+        if (auto* area = qobject_cast<const QAbstractScrollArea*>(p->parentWidget());
+            area && area->viewport() == p)
             return {};
         const QRect r(w->mapTo(p, QPoint(0, 0)), w->size());
         if (!p->rect().contains(r)) {
             const QRect cut = r.intersected(p->rect());
             return QString("outside %1 (%2x%3 of %4x%5 shown)")
-                .arg(p->objectName().isEmpty() ? QString::fromLatin1(p->metaObject()->className()) : p->objectName())
+                .arg(p->objectName().isEmpty() ? QString::fromLatin1(p->metaObject()->className())
+                                               : p->objectName())
                 .arg(cut.width())
                 .arg(cut.height())
                 .arg(r.width())

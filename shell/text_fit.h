@@ -12,7 +12,8 @@ namespace shell {
 struct ClippedText {
     QString widget;  // "home/QLabel#shopName": the nearest named ancestor, the class, its own name
     QString text;    // empty for a scroll area
-    QString why;     // "width 212 > 180", "word width 90 > 60", "height 40 > 32", "outside rail (…)", "scrolls sideways: …"
+    QString why;  // "width 212 > 180", "word width 90 > 60", "height 40 > 32", "outside rail (…)",
+                  // "scrolls sideways: …"
 };
 
 // Every visible QLabel and QAbstractButton under `root` whose text does not

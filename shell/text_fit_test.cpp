@@ -30,9 +30,21 @@ QLabel* label(QWidget* root, const QString& text, QRect geometry) {
 }
 
 const Case kCases[] = {
-    {"OneLineTooNarrow", [](QWidget* r) { label(r, kLong, {0, 0, 40, 30}); }, "width"},
-    {"OneLineWithRoom", [](QWidget* r) { label(r, kLong, {0, 0, 390, 30}); }, nullptr},
-    {"HiddenIsNotOnShow", [](QWidget* r) { label(r, kLong, {0, 0, 40, 30})->hide(); }, nullptr},
+    {"OneLineTooNarrow",
+     [](QWidget* r) {
+         label(r, kLong, {0, 0, 40, 30});
+     },
+     "width"},
+    {"OneLineWithRoom",
+     [](QWidget* r) {
+         label(r, kLong, {0, 0, 390, 30});
+     },
+     nullptr},
+    {"HiddenIsNotOnShow",
+     [](QWidget* r) {
+         label(r, kLong, {0, 0, 40, 30})->hide();
+     },
+     nullptr},
     {"MarginEatsTheRoom",
      [](QWidget* r) {
          auto* l = label(r, "Fits", {0, 0, 0, 30});
@@ -40,15 +52,32 @@ const Case kCases[] = {
          l->setMargin(8);
      },
      "width"},
-    {"TwoLinesTooShort", [](QWidget* r) { label(r, "One\nTwo", {0, 0, 200, 12}); }, "height"},
+    {"TwoLinesTooShort",
+     [](QWidget* r) {
+         label(r, "One\nTwo", {0, 0, 200, 12});
+     },
+     "height"},
     {"WrappedTooShort",
-     [](QWidget* r) { label(r, QString(kLong) + ' ' + kLong, {0, 0, 80, 20})->setWordWrap(true); }, "height"},
+     [](QWidget* r) {
+         label(r, QString(kLong) + ' ' + kLong, {0, 0, 80, 20})->setWordWrap(true);
+     },
+     "height"},
     {"WrappedWithRoom",
-     [](QWidget* r) { label(r, QString(kLong) + ' ' + kLong, {0, 0, 120, 290})->setWordWrap(true); }, nullptr},
+     [](QWidget* r) {
+         label(r, QString(kLong) + ' ' + kLong, {0, 0, 120, 290})->setWordWrap(true);
+     },
+     nullptr},
     // Wrapping never breaks inside a word, whatever the height.
     {"WrappedWordTooWide",
-     [](QWidget* r) { label(r, "Activity Recordkeepingbook", {0, 0, 60, 290})->setWordWrap(true); }, "word"},
-    {"RichTextMeasuredAsShown", [](QWidget* r) { label(r, "<b>x</b>", {0, 0, 40, 30}); }, nullptr},
+     [](QWidget* r) {
+         label(r, "Activity Recordkeepingbook", {0, 0, 60, 290})->setWordWrap(true);
+     },
+     "word"},
+    {"RichTextMeasuredAsShown",
+     [](QWidget* r) {
+         label(r, "<b>x</b>", {0, 0, 40, 30});
+     },
+     nullptr},
     {"ButtonTooNarrow",
      [](QWidget* r) {
          auto* b = new QPushButton("&Save the bill", r);
@@ -70,7 +99,11 @@ const Case kCases[] = {
          b->setGeometry(0, 0, 390, 24);
      },
      "height"},
-    {"CutOffByItsParent", [](QWidget* r) { label(r, "Fits", {360, 0, 80, 30}); }, "outside"},
+    {"CutOffByItsParent",
+     [](QWidget* r) {
+         label(r, "Fits", {360, 0, 80, 30});
+     },
+     "outside"},
     {"ScrolledOutOfViewIsFine",
      [](QWidget* r) {
          auto* area = new QScrollArea(r);
