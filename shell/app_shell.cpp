@@ -394,7 +394,6 @@ void AppShell::buildPin() {
     m_pinPractice->setAlignment(Qt::AlignCenter);
     layout->addWidget(m_pinPractice);
     m_pad = new PinPad(m_ui.text("shell", "erase"), m_ui.text("shell", "clear"), m_pinPage);
-    m_pad->setMaximumWidth(320);
     layout->addWidget(m_pad, 0, Qt::AlignHCenter);
     m_otherShop = new QPushButton(m_ui.text("shell", "otherShop"), m_pinPage);
     m_otherShop->setObjectName("otherShop");

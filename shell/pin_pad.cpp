@@ -30,7 +30,6 @@ PinPad::PinPad(const QString& eraseText, const QString& clearText, QWidget* pare
     const auto addKey = [&](const QString& label, int row, int col, auto action) {
         auto* b = new QPushButton(label, this);
         b->setFocusPolicy(Qt::NoFocus);  // typing stays on the pad
-        b->setMinimumSize(64, 48);
         connect(b, &QPushButton::clicked, this, action);
         grid->addWidget(b, row, col);
     };

@@ -87,6 +87,9 @@ QString rgba(const QColor& c, int alpha) {
 QString styleSheet(const ThemeColours& c) {
     const QString focus = QString("%1px solid %2").arg(px(2)).arg(rgb(c.focus));
     QString s;
+    // The base size for every widget, so that none keeps the size it was
+    // polished with when the scale changes.
+    s += QString("QWidget { font-size: %1px; }\n").arg(px(14));
     s += QString(R"(
 QToolTip { color: %1; background: %2; border: 1px solid %3; padding: %4px; }
 QLabel[role="strong"] { font-weight: 600; }
@@ -211,11 +214,21 @@ QWidget#rail { background: %1; border-right: 1px solid %2; }
 QWidget#header { background: %1; border-bottom: 1px solid %2; }
 QWidget#practiceBanner { background: %4; }
 QScrollArea { border: 0px; background: transparent; }
+QWidget#pinPad { max-width: %5px; }
+QWidget#pinPad QPushButton { min-width: %6px; min-height: %7px; }
 QScrollArea > QWidget > QWidget { background: transparent; }
 )")
              .arg(rgb(c.raised), rgb(c.border))
              .arg(px(8))
-             .arg(rgba(c.warning, 50));
+             .arg(rgba(c.warning, 50))
+             .arg(px(440))
+             .arg(px(56))
+             .arg(px(28));
+    // Every border is as wide as the focus ring, so that gaining focus only
+    // changes its colour and never moves or cuts what is inside.
+    const QString width = QString("%1px ").arg(px(2));
+    s.replace("1px solid", width + "solid");
+    s.replace("1px dashed", width + "dashed");
     return s;
 }
 

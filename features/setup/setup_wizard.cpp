@@ -356,7 +356,6 @@ QWidget* SetupWizard::buildPin() {
     m_pinBody = plainLabel("", p, "stepBody");
     layout->addWidget(m_pinBody);
     m_pad = new shell::PinPad(m_ui.text("shell", "erase"), m_ui.text("shell", "clear"), p);
-    m_pad->setMaximumWidth(320);
     layout->addWidget(m_pad, 0, Qt::AlignHCenter);
     connect(m_pad, &shell::PinPad::submitted, this, &SetupWizard::pinEntered);
     m_pinRestart = new QPushButton(text("pinRestart"), p);
