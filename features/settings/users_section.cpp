@@ -190,9 +190,10 @@ UsersSection::UsersSection(const shell::ScreenContext& context, Services& servic
     row->addWidget(m_pin);
     row->addWidget(m_role);
     row->addWidget(m_onOff);
-    row->addWidget(m_detailed);
     row->addStretch();
     layout->addLayout(row);
+    // Its own line: a long label in some languages would squeeze the buttons.
+    layout->addWidget(m_detailed);
     m_message = plainLabel("", this, "usersMessage");
     layout->addWidget(m_message);
 
