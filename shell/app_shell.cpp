@@ -13,6 +13,7 @@
 #include "app/backup/backup.h"
 #include "app/text/date_format.h"
 #include "app/text/error_message.h"
+#include "app/text/time_text.h"
 #include "shell/async.h"
 #include "shell/dialogs.h"
 #include "shell/goto_palette.h"
@@ -484,10 +485,8 @@ void AppShell::buildFrame() {
             return sys_days{year{std::stoi(d.substr(0, 4))} / std::stoi(d.substr(5, 2)) / std::stoi(d.substr(8, 2))};
         };
         const auto days = (dayOf(app::localDate(m_ui.clock.now())) - dayOf(app::localDate(when))).count();
-        const std::tm tm = app::localTime(when);
-        const QString time = QString("%1:%2").arg(tm.tm_hour, 2, 10, QChar('0')).arg(tm.tm_min, 2, 10, QChar('0'));
-        m_backupState->setText(m_ui.text("shell", "backupDays",
-                                         {{"count", std::int64_t(days)}, {"time", time.toStdString()}}));
+        m_backupState->setText(m_ui.text("shell", "backupDays", {{"count", std::int64_t(days)},
+                                                                 {"time", app::text::timeText(m_ui.language.get(), when)}}));
     });
     m_lastBackup->start();
 }

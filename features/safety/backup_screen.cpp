@@ -15,7 +15,6 @@
 #include "app/backup/backup_names.h"
 #include "app/company/settings.h"
 #include "app/core/fs_path.h"
-#include "app/text/date_format.h"
 #include "app/safety/activity_log.h"
 #include "app/users/users.h"
 #include "app/backup/backup_settings.h"
@@ -45,11 +44,7 @@ QString sizeText(const shell::UiContext& ui, std::uintmax_t bytes) {
 
 // The time of day of a "H:MM" setting in the reader's language.
 std::string clockText(app::text::Language language, const std::string& time) {
-    const int minutes = app::backup::backupTimeMinutes(time);
-    using namespace app::text;
-    DateOptions options;
-    options.hour = HourStyle::HourMinute;
-    return formatDate(language, {}, options, TimeOfDay{minutes / 60, minutes % 60});
+    return app::text::clockText(language, app::backup::backupTimeMinutes(time));
 }
 
 }  // namespace

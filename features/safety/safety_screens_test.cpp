@@ -253,6 +253,8 @@ TEST(SafetyScreens, AutomaticAndClosingBackups) {
     p.autoBackup.check();  // no backup yet: due at once
     ASSERT_TRUE(QTest::qWaitFor([&] { return p.count("SELECT count(*) FROM backups WHERE kind = 'auto'") == 1; }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return footer->text().startsWith("Backup: today"); }, 5000));
+    // 11:30 in the shop, written the way every other screen writes a time.
+    EXPECT_EQ(footer->text(), "Backup: today 11:30 am");
     p.autoBackup.check();  // not twice on one day
     QTest::qWait(300);
     EXPECT_EQ(p.count("SELECT count(*) FROM backups"), 1);
