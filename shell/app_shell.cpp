@@ -476,6 +476,7 @@ void AppShell::buildFrame() {
         const auto& at = *m_lastBackup->data();
         if (!at) {
             m_backupState->setText(m_ui.text("shell", "noBackup"));
+            setTone(m_backupState, Tone::Bad);
             return;
         }
         using namespace std::chrono;
@@ -487,6 +488,8 @@ void AppShell::buildFrame() {
         const auto days = (dayOf(app::localDate(m_ui.clock.now())) - dayOf(app::localDate(when))).count();
         m_backupState->setText(m_ui.text("shell", "backupDays", {{"count", std::int64_t(days)},
                                                                  {"time", app::text::timeText(m_ui.language.get(), when)}}));
+        // Green while yesterday's copy still covers the shop; amber once a whole day's work has none.
+        setTone(m_backupState, days <= 1 ? Tone::Good : Tone::Warning);
     });
     m_lastBackup->start();
 }

@@ -20,6 +20,7 @@
 #include "features/safety/activity_screen.h"
 #include "shell/app_shell.h"
 #include "shell/auto_backup.h"
+#include "shell/list_rows.h"
 #include "shell/undo_toast.h"
 #include "tests/support/book_records.h"
 #include "tests/support/test_program.h"
@@ -101,6 +102,41 @@ TEST(SafetyScreens, TrashBringsBackAndUndoes) {
     QTest::keyClick(p.shell, Qt::Key_Z, Qt::ControlModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return p.count(deleted) == 1; }, 5000));
     EXPECT_EQ(p.count("SELECT count(*) FROM trash WHERE label = 'Ramesh Traders'"), 1);
+}
+
+// The days left in the trash turn amber at 3 and red at the last day.
+TEST(SafetyScreens, TrashDaysLeftTurnAmberThenRed) {
+    Program p;
+    struct Case {
+        const char* name;
+        std::chrono::hours deletedAgo;
+        const char* left;
+        shell::Tone tone;
+    };
+    const Case cases[] = {
+        {"Fresh Party", std::chrono::hours(0), "30 days left", shell::Tone::Normal},
+        {"Older Party", std::chrono::hours(27 * 24 + 1), "3 days left", shell::Tone::Warning},
+        {"Oldest Party", std::chrono::hours(29 * 24 + 1), "1 day left", shell::Tone::Bad},
+    };
+    p.onBook([&](app::db::Session& s) {
+        s.transaction([&](app::db::Tx& tx) {
+            for (const auto& c : cases) {
+                const app::FixedClock then(p.clock.now() - c.deletedAgo);
+                const auto id = tarlo::test::addParty(tx, {c.name});
+                app::safety::moveToTrash(tx, app::safety::TrashEntity::Party, id, c.name, std::nullopt, then);
+            }
+        });
+    });
+    p.go("safety.trash");
+    auto* list = p.find<QListWidget>("trashList");
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->count() == 4; }, 5000));  // the heading and three parties
+    for (const auto& c : cases) {
+        const auto found = list->findItems(c.name, Qt::MatchStartsWith);
+        ASSERT_EQ(found.size(), 1) << c.name;
+        EXPECT_TRUE(found[0]->text().endsWith(c.left)) << c.name;
+        EXPECT_EQ(shell::itemTone(list->model()->index(list->row(found[0]), 0)), c.tone) << c.name;
+    }
 }
 
 // Nobody can turn off themselves or the last owner: the button is not
@@ -192,8 +228,22 @@ TEST(SafetyScreens, DevicesEndAnotherSession) {
     check->click();
     auto* title = p.shell->findChild<QLabel*>("checkTitle");
     ASSERT_TRUE(QTest::qWaitFor([&] { return title->text() == "All good"; }, 10000));
+    EXPECT_EQ(title->property("tone").toString(), "good");
     EXPECT_EQ(check->text(), "Check again");
     EXPECT_EQ(p.count("SELECT count(*) FROM activity_log WHERE action = 'data.check' AND summary = 'ok'"), 1);
+    // A party that lost its account: amber, in the title and on its card.
+    p.onBook([](app::db::Session& s) {
+        const auto party = tarlo::test::addParty(s, {"Ramesh Traders"});
+        s.execute("UPDATE ledgers SET deleted_at = '2026-12-01T00:00:00.000Z' WHERE id = "
+                  "(SELECT ledger_id FROM parties WHERE id = ?)",
+                  {party});
+    });
+    check->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return title->text() == "1 thing needs a look"; }, 10000));
+    EXPECT_EQ(title->property("tone").toString(), "warning");
+    auto* card = p.find<QWidget>("problem-partyNoLedger");
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->findChildren<QLabel*>().at(0)->property("tone").toString(), "warning");
 }
 
 // A file that is not a book is refused before anything changes; a real copy
@@ -250,11 +300,13 @@ TEST(SafetyScreens, AutomaticAndClosingBackups) {
     Program p;
     auto* footer = p.shell->findChild<QLabel*>("backupState");
     ASSERT_TRUE(QTest::qWaitFor([&] { return footer->text() == "No backup yet"; }, 5000));
+    EXPECT_EQ(footer->property("tone").toString(), "bad");
     p.autoBackup.check();  // no backup yet: due at once
     ASSERT_TRUE(QTest::qWaitFor([&] { return p.count("SELECT count(*) FROM backups WHERE kind = 'auto'") == 1; }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return footer->text().startsWith("Backup: today"); }, 5000));
     // 11:30 in the shop, written the way every other screen writes a time.
     EXPECT_EQ(footer->text(), "Backup: today 11:30 am");
+    EXPECT_EQ(footer->property("tone").toString(), "good");
     p.autoBackup.check();  // not twice on one day
     QTest::qWait(300);
     EXPECT_EQ(p.count("SELECT count(*) FROM backups"), 1);

@@ -1,0 +1,29 @@
+#include "shell/list_rows.h"
+
+#include <QAbstractItemView>
+#include <QListWidgetItem>
+
+namespace shell {
+
+void setItemTone(QListWidgetItem* item, Tone tone) {
+    item->setData(kToneRole, tone == Tone::Normal ? QVariant() : QVariant(static_cast<int>(tone)));
+}
+
+Tone itemTone(const QModelIndex& index) {
+    const QVariant v = index.data(kToneRole);
+    return v.isValid() ? static_cast<Tone>(v.toInt()) : Tone::Normal;
+}
+
+void RowDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
+    QStyledItemDelegate::initStyleOption(option, index);
+    const Tone tone = itemTone(index);
+    // A selected row keeps the selection's text colour; the word beside the
+    // colour still says what it means.
+    if (tone != Tone::Normal) option->palette.setColor(QPalette::Text, toneColour(tone));
+}
+
+void useRowDelegate(QAbstractItemView* view) {
+    view->setItemDelegate(new RowDelegate(view));
+}
+
+}  // namespace shell

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+#include "shell/theme.h"
+
+class QAbstractItemView;
+class QListWidgetItem;
+
+namespace shell {
+
+// The tone of a list row, kept as data so that its colour is taken from the
+// theme when the row is painted and follows a theme change without the
+// screen filling its list again.
+inline constexpr int kToneRole = Qt::UserRole + 0x7e0;
+
+void setItemTone(QListWidgetItem* item, Tone tone);
+Tone itemTone(const QModelIndex& index);
+
+// How the lists a cashier scans draw their rows: each row's text in its tone.
+class RowDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;
+};
+
+// Installs a RowDelegate on `view`, which owns it.
+void useRowDelegate(QAbstractItemView* view);
+
+}  // namespace shell
