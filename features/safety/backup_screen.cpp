@@ -249,7 +249,9 @@ void BackupScreen::reloadFiles() {
 void BackupScreen::showFiles() {
     const auto& ui = m_ctx.ui;
     const auto language = ui.language.get();
-    const QString keep = m_list->currentItem() ? m_list->currentItem()->data(kPathRole).toString() : QString();
+    const QString keep = !m_select.isEmpty()        ? m_select
+                         : m_list->currentItem() ? m_list->currentItem()->data(kPathRole).toString()
+                                                 : QString();
     m_list->clear();
     m_count->setText(safetyText(ui, "copiesKept", {{"count", std::int64_t(m_files.size())}}));
     bool first = true;
@@ -263,7 +265,12 @@ void BackupScreen::showFiles() {
         auto* item = new QListWidgetItem(line, m_list);
         item->setData(kPathRole, QString::fromStdString(app::utf8FromPath(f.path)));
         item->setData(kWhenRole, QString::fromStdString(when));
-        if (item->data(kPathRole).toString() == keep || m_list->count() == 1) m_list->setCurrentItem(item);
+        if (item->data(kPathRole).toString() == keep) {
+            m_list->setCurrentItem(item);
+            m_select.clear();
+        } else if (m_list->count() == 1) {
+            m_list->setCurrentItem(item);
+        }
     }
     const bool empty = m_files.empty();
     m_list->setVisible(!empty);
@@ -298,6 +305,7 @@ void BackupScreen::backupNow() {
                     say(m_ctx.ui.text("errors", "backupSecondFailed"));
                 else
                     say(safetyText(m_ctx.ui, "backupTakenSafe"));
+                if (result.ok && result.path) m_select = QString::fromStdString(app::utf8FromPath(*result.path));
             } catch (...) {
                 say(m_ctx.ui.text("errors", "backupFailed"));
             }

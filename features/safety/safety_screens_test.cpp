@@ -246,6 +246,30 @@ TEST(SafetyScreens, DevicesEndAnotherSession) {
     EXPECT_EQ(card->findChildren<QLabel*>().at(0)->property("tone").toString(), "warning");
 }
 
+// "Backup now" with an older copy selected: the new copy is selected after,
+// so Restore never brings back the older one by mistake.
+TEST(SafetyScreens, BackupNowSelectsTheNewCopy) {
+    Program p;
+    p.go("safety.backup");
+    auto* now = p.find<QPushButton>("backupNow");
+    auto* list = p.shell->findChild<QListWidget*>("backupList");
+    ASSERT_NE(now, nullptr);
+    ASSERT_NE(list, nullptr);
+    const auto newest = [&] {
+        return QString::fromStdString(p.onBook([](app::db::Session& s) {
+            return s.select("SELECT path FROM backups ORDER BY id DESC LIMIT 1")[0].at(0).toText();
+        }));
+    };
+    now->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->count() == 1 && now->isEnabled(); }, 10000));
+    list->setCurrentRow(0);
+    p.clock.advance(std::chrono::minutes(2));  // a later name, so the new copy lists first
+    now->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->count() == 2 && now->isEnabled(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->currentRow() == 0; }, 2000));
+    EXPECT_EQ(list->currentItem()->data(Qt::UserRole).toString(), newest());
+}
+
 // A file that is not a book is refused before anything changes; a real copy
 // comes back over the book, which is reopened and asks for a PIN.
 TEST(SafetyScreens, RestoreRefusesBadFileAndBringsBackGoodOne) {
