@@ -14,6 +14,12 @@ Tone itemTone(const QModelIndex& index) {
     return v.isValid() ? static_cast<Tone>(v.toInt()) : Tone::Normal;
 }
 
+QSize RowDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.rheight() += space(2);
+    return size.expandedTo(QSize(0, space(8)));
+}
+
 void RowDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const {
     QStyledItemDelegate::initStyleOption(option, index);
     const Tone tone = itemTone(index);

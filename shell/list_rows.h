@@ -17,10 +17,13 @@ inline constexpr int kToneRole = Qt::UserRole + 0x7e0;
 void setItemTone(QListWidgetItem* item, Tone tone);
 Tone itemTone(const QModelIndex& index);
 
-// How the lists a cashier scans draw their rows: each row's text in its tone.
+// How the lists a cashier scans draw their rows: each row's text in its
+// tone, and room between rows (on the 4 px grid, at the text scale) so that
+// rows of two lines do not run into each other.
 class RowDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
 protected:
     void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override;

@@ -15,12 +15,14 @@
 #include <thread>
 
 #include "app/backup/backup.h"
+#include "app/safety/activity_log.h"
 #include "app/safety/trash.h"
 #include "app/users/users.h"
 #include "features/safety/activity_screen.h"
 #include "shell/app_shell.h"
 #include "shell/auto_backup.h"
 #include "shell/list_rows.h"
+#include "shell/theme.h"
 #include "shell/undo_toast.h"
 #include "tests/support/book_records.h"
 #include "tests/support/test_program.h"
@@ -244,6 +246,29 @@ TEST(SafetyScreens, DevicesEndAnotherSession) {
     auto* card = p.find<QWidget>("problem-partyNoLedger");
     ASSERT_NE(card, nullptr);
     EXPECT_EQ(card->findChildren<QLabel*>().at(0)->property("tone").toString(), "warning");
+}
+
+// Each change in the log says what, who and when, and its two lines get a
+// row with room to spare, so one change does not run into the next.
+TEST(SafetyScreens, ActivityRowsShowWhoAndWhen) {
+    Program p;
+    const auto owner = p.life.user()->id;
+    p.onBook([&](app::db::Session& s) {
+        app::safety::logActivity(s, {owner, "backup.full", "", std::nullopt, "D:/copy.db", std::nullopt}, p.clock);
+        app::safety::logActivity(s, {std::nullopt, "backup.run", "backup", std::nullopt, "auto", std::nullopt}, p.clock);
+    });
+    p.go("safety.activity");
+    auto* log = p.find<QListWidget>("activityList");
+    ASSERT_NE(log, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log->count() >= 3; }, 5000));  // the day's heading and two lines
+    const QStringList expected{"Evening backup taken\nThe app · 11:30 am", "Full copy saved\nOwner · 11:30 am"};
+    EXPECT_GE(log->visualItemRect(log->item(0)).height(), shell::space(8));  // the day's heading
+    for (int row = 1; row <= 2; ++row) {
+        EXPECT_EQ(log->item(row)->text(), expected[row - 1]);
+        const int height = log->visualItemRect(log->item(row)).height();
+        EXPECT_GE(height, shell::space(8)) << row;
+        EXPECT_GE(height, 2 * log->fontMetrics().lineSpacing() + shell::space(2)) << row;
+    }
 }
 
 // "Backup now" with an older copy selected: the new copy is selected after,

@@ -47,7 +47,6 @@ TrashScreen::TrashScreen(const shell::ScreenContext& context, Services& services
     m_list = new QListWidget(this);
     m_list->setObjectName("trashList");
     m_list->setWordWrap(true);
-    m_list->setSpacing(2);
     shell::useRowDelegate(m_list);
     layout->addWidget(m_list, 1);
     m_empty = plainLabel(safetyText(ui, "trashEmpty") + "\n" + safetyText(ui, "trashEmptyBody"), this, "trashEmpty");
