@@ -248,6 +248,35 @@ TEST(SafetyScreens, DevicesEndAnotherSession) {
     EXPECT_EQ(card->findChildren<QLabel*>().at(0)->property("tone").toString(), "warning");
 }
 
+// The language section is found by Go-to in the words shopkeepers use for
+// it; choosing a language there switches the program and logs who did.
+TEST(SafetyScreens, LanguageSectionFromGoTo) {
+    Program p;
+    for (const char* word : {"language", "bhasha", "भाषा"}) {
+        QTest::keyClick(p.shell, Qt::Key_K, Qt::ControlModifier);
+        auto* input = p.find<QLineEdit>("gotoInput");
+        ASSERT_NE(input, nullptr);
+        input->insert(QString::fromUtf8(word));
+        auto* list = p.find<QListWidget>("gotoList");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list->currentItem() != nullptr; }, 5000)) << word;
+        EXPECT_EQ(list->currentItem()->text(), "Language") << word;
+        QTest::keyClick(input, Qt::Key_Return);
+        EXPECT_EQ(p.shell->navigator().current().route, "settings.home") << word;
+        EXPECT_EQ(p.shell->navigator().current().params, (nlohmann::json{{"section", "language"}})) << word;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p.shell->findChild<QWidget*>("gotoPalette") == nullptr; }, 2000));
+        p.shell->navigator().back();
+    }
+    p.go("settings.home", {{"section", "language"}});
+    auto* hindi = p.find<QPushButton>("lang-hi");
+    ASSERT_NE(hindi, nullptr);
+    hindi->click();
+    EXPECT_EQ(p.program->language.get(), app::text::Language::Hi);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return p.count("SELECT count(*) FROM activity_log WHERE action = 'settings.language' AND summary = 'Hindi'") == 1; },
+        5000));
+    p.program->language.set(app::text::Language::En);
+}
+
 // Each change in the log says what, who and when, and its two lines get a
 // row with room to spare, so one change does not run into the next.
 TEST(SafetyScreens, ActivityRowsShowWhoAndWhen) {

@@ -24,10 +24,11 @@ void registerRoutes(shell::ScreenRegistry& registry, features::safety::Services&
             shell::PaletteEntry e;
             e.key = "settings." + id;
             e.titleNamespace = "safety";
-            e.titleKey = id == "users" ? "usersTitle" : "safetyTitle";
+            e.titleKey = SettingsScreen::sectionTitleKey(id);
             e.params = {{"section", id}};
-            e.keywords = id == "users" ? std::vector<std::string>{"users", "pin", "staff", "पिन"}
-                                       : std::vector<std::string>{"safety", "backup", "suraksha", "सुरक्षा"};
+            if (id == "users") e.keywords = {"users", "pin", "staff", "पिन"};
+            else if (id == "language") e.keywords = {"language", "bhasha", "bhaasha", "भाषा", "zuban", "ज़ुबान"};
+            else e.keywords = {"safety", "backup", "suraksha", "सुरक्षा"};
             entries.push_back(std::move(e));
         }
         return entries;

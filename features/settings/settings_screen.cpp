@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <algorithm>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QApplication>
@@ -9,10 +10,13 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "app/safety/activity_log.h"
+#include "app/text/language.h"
 #include "features/safety/widgets.h"
 #include "features/settings/users_section.h"
 #include "shell/dialogs.h"
 #include "shell/app_shell.h"
+#include "shell/async.h"
 #include "shell/navigation.h"
 
 namespace features::settings {
@@ -20,15 +24,15 @@ namespace features::settings {
 using namespace features::safety;
 
 const std::vector<std::string>& SettingsScreen::sections() {
-    static const std::vector<std::string> list{"users", "safety"};
+    static const std::vector<std::string> list{"users", "language", "safety"};
     return list;
 }
 
-namespace {
-
-const char* sectionTitleKey(const std::string& id) { return id == "users" ? "usersTitle" : "safetyTitle"; }
-
-}  // namespace
+const char* SettingsScreen::sectionTitleKey(const std::string& id) {
+    if (id == "users") return "usersTitle";
+    if (id == "language") return "languageTitle";
+    return "safetyTitle";
+}
 
 SettingsScreen::SettingsScreen(const shell::ScreenContext& context, Services& services, const std::string& section,
                                QWidget* parent)
@@ -42,7 +46,9 @@ SettingsScreen::SettingsScreen(const shell::ScreenContext& context, Services& se
     for (const auto& id : sections()) {
         auto* item = new QListWidgetItem(safetyText(m_ctx.ui, sectionTitleKey(id)), m_list);
         item->setData(Qt::UserRole, QString::fromStdString(id));
-        QWidget* page = id == "users" ? static_cast<QWidget*>(new UsersSection(m_ctx, m_services, m_pages)) : buildSafety();
+        QWidget* page = id == "users"      ? static_cast<QWidget*>(new UsersSection(m_ctx, m_services, m_pages))
+                        : id == "language" ? buildLanguage()
+                                           : buildSafety();
         m_pages->addWidget(page);
     }
     layout->addWidget(m_list);
@@ -67,6 +73,51 @@ bool SettingsScreen::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+QWidget* SettingsScreen::buildLanguage() {
+    const auto& ui = m_ctx.ui;
+    auto* page = new QWidget(m_pages);
+    page->setObjectName("languageSection");
+    auto* l = new QVBoxLayout(page);
+    l->addWidget(heading(safetyText(ui, "languageTitle"), page, shell::TextRole::Title));
+    l->addWidget(plainLabel(safetyText(ui, "languageBody"), page));
+    auto* grid = new QGridLayout;
+    shell::spaceLayout(grid, 0, 2);
+    const app::text::Language current = ui.language.get();
+    int i = 0;
+    for (const auto& info : app::text::languages()) {
+        const QString native = QString::fromUtf8(info.nativeName.data(), qsizetype(info.nativeName.size()));
+        const QString english = QString::fromUtf8(info.englishName.data(), qsizetype(info.englishName.size()));
+        auto* card = new shell::CardButton(native, native == english ? QString() : english, page);
+        card->setObjectName(QString("lang-") + QString::fromUtf8(info.code.data(), qsizetype(info.code.size())));
+        card->setCheckable(true);
+        card->setChecked(info.language == current);
+        const app::text::Language language = info.language;
+        const std::string name(info.englishName);
+        connect(card, &QPushButton::clicked, this, [this, language, name] {
+            if (language == m_ctx.ui.language.get()) return;
+            if (m_ctx.user) {
+                const app::safety::ActivityEntry entry{m_ctx.user->id, "settings.language", "", std::nullopt, name,
+                                                       std::nullopt};
+                // The screen is drawn again in the new language before the
+                // line is written; a line the log could not take never stops
+                // the change, so nothing waits for the answer.
+                shell::onCurrentBook<void>(
+                    m_ctx.ui.current, nullptr,
+                    [entry, &clock = m_ctx.ui.clock](app::db::Session& s) {
+                        app::safety::logActivity(s, entry, clock);
+                    },
+                    [](std::future<void>&) {});
+            }
+            m_ctx.ui.language.set(language);  // every screen is drawn again in it
+        });
+        grid->addWidget(card, i / 3, i % 3);
+        ++i;
+    }
+    l->addLayout(grid);
+    l->addStretch();
+    return page;
 }
 
 QWidget* SettingsScreen::buildSafety() {

@@ -23,12 +23,15 @@ public:
 
     // The sections there are, in their order, for the screen and Go-to.
     static const std::vector<std::string>& sections();
+    // Its title in the `safety` texts.
+    static const char* sectionTitleKey(const std::string& id);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     QWidget* buildSafety();
+    QWidget* buildLanguage();
 
     shell::ScreenContext m_ctx;
     Services& m_services;
