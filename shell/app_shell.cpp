@@ -15,6 +15,7 @@
 #include "app/backup/backup.h"
 #include "app/text/date_format.h"
 #include "app/text/error_message.h"
+#include "app/text/time_text.h"
 #include "shell/async.h"
 #include "shell/dialogs.h"
 #include "shell/goto_palette.h"
@@ -571,6 +572,7 @@ void AppShell::buildFrame() {
         const auto& at = *m_lastBackup->data();
         if (!at) {
             m_backupState->setText(m_ui.text("shell", "noBackup"));
+            setTone(m_backupState, Tone::Bad);
             return;
         }
         using namespace std::chrono;
@@ -580,10 +582,10 @@ void AppShell::buildFrame() {
             return sys_days{year{std::stoi(d.substr(0, 4))} / std::stoi(d.substr(5, 2)) / std::stoi(d.substr(8, 2))};
         };
         const auto days = (dayOf(app::localDate(m_ui.clock.now())) - dayOf(app::localDate(when))).count();
-        const std::tm tm = app::localTime(when);
-        const QString time = QString("%1:%2").arg(tm.tm_hour, 2, 10, QChar('0')).arg(tm.tm_min, 2, 10, QChar('0'));
-        m_backupState->setText(m_ui.text("shell", "backupDays",
-                                         {{"count", std::int64_t(days)}, {"time", time.toStdString()}}));
+        m_backupState->setText(m_ui.text("shell", "backupDays", {{"count", std::int64_t(days)},
+                                                                 {"time", app::text::timeText(m_ui.language.get(), when)}}));
+        // Green while yesterday's copy still covers the shop; amber once a whole day's work has none.
+        setTone(m_backupState, days <= 1 ? Tone::Good : Tone::Warning);
     });
     m_lastBackup->start();
 }

@@ -20,6 +20,10 @@ namespace {
 
 constexpr std::size_t kPerGroup = 6;
 constexpr std::size_t kEmptyQueryScreens = 30;
+// A match score from here up means every typed word matched a word of the
+// name in full, by its start or by its sound; below it a word was only found
+// inside another, or spelt nearly alike.
+constexpr double kCloseMatch = 76;
 
 const char* kindOf(PaletteGroup g) {
     switch (g) {
@@ -163,9 +167,21 @@ std::vector<PaletteTarget> paletteResults(const PaletteIndex& index, std::string
     app::search::SearchOptions options;
     options.limit = 24;
     options.minScore = 50;
+    const auto hits = index.index.search(query, options);
+    // Screens head the list, so a screen that only sounds a little like the
+    // query ("toor" near "shuru", a word of Home) would sit above the item
+    // the shopkeeper typed in full. A loose screen match is left out
+    // whenever a party, item or bill matched closely.
+    const auto groupOf = [&](const app::search::SearchHit& hit) {
+        return index.targets[static_cast<std::size_t>(hit.document->id)].group;
+    };
+    const bool closeRecord = std::any_of(hits.begin(), hits.end(), [&](const auto& hit) {
+        return groupOf(hit) != PaletteGroup::Screens && hit.matchScore >= kCloseMatch;
+    });
     std::map<PaletteGroup, std::vector<PaletteTarget>> groups;
-    for (const auto& hit : index.index.search(query, options)) {
+    for (const auto& hit : hits) {
         const auto& t = index.targets[static_cast<std::size_t>(hit.document->id)];
+        if (closeRecord && t.group == PaletteGroup::Screens && hit.matchScore < kCloseMatch) continue;
         auto& g = groups[t.group];
         if (g.size() < kPerGroup) g.push_back(t);
     }

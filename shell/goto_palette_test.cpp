@@ -16,6 +16,7 @@
 #include "app/db/current_book.h"
 #include "shell/held_bills_bar.h"
 #include "shell/help_panel.h"
+#include "shell/route_table.h"
 #include "shell/live_query.h"
 #include "tests/support/book_records.h"
 #include "tests/support/company_book.h"
@@ -166,6 +167,42 @@ TEST_F(PaletteTest, GroupsKeepTheirOrderAndSixEach) {
     EXPECT_EQ(rows[0].group, PaletteGroup::Screens);
     for (std::size_t i = 1; i <= 6; ++i) EXPECT_EQ(rows[i].group, PaletteGroup::Parties);
     for (std::size_t i = 7; i < 13; ++i) EXPECT_EQ(rows[i].group, PaletteGroup::Items);
+}
+
+// "toor" once listed Home and Backup (loose sound-alikes of their words)
+// above the item Toor Dal. Screens keep the top of the list only when they
+// match as closely as the records below them.
+TEST_F(PaletteTest, ALooseScreenMatchNeverSitsAboveARecordTypedInFull) {
+    const auto screen = [](const char* id, const char* title) {
+        PaletteScreen s;
+        s.target = {PaletteGroup::Screens, title, "", {id, nlohmann::json::object()}, ""};
+        s.names = {title};
+        s.keywords = routeKeywords(*findRoute(id));
+        return s;
+    };
+    PaletteRecords records;
+    records.items.push_back({1, "Toor Dal", "", "", "", "", "kg", "", 0});
+    records.items.push_back({2, "Stock Pot", "", "", "", "", "pcs", "", 0});
+    const auto index = buildPaletteIndex(
+        {screen("home", "Home"), screen("safety.backup", "Backup and restore"), screen("stock.list", "Stock")},
+        records, shop.clock.now(), "en", {});
+    const auto find = [&](const char* query) {
+        std::vector<std::string> labels;
+        for (const auto& t : paletteResults(index, query)) labels.push_back(t.label);
+        return labels;
+    };
+    struct Case {
+        const char* query;
+        std::vector<std::string> shown;
+    };
+    const Case cases[] = {
+        {"toor", {"Toor Dal"}},
+        {"toor dal", {"Toor Dal"}},
+        {"stock", {"Stock", "Stock Pot"}},  // as close as the item: the screen stays on top
+        {"ghar", {"Home"}},
+        {"dashbord", {"Home"}},  // a loose match is still offered when nothing matches better
+    };
+    for (const auto& c : cases) EXPECT_EQ(find(c.query), c.shown) << c.query;
 }
 
 TEST_F(PaletteTest, ByKeysFromTypingToTheChosenParty) {

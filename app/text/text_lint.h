@@ -28,6 +28,24 @@ struct LanguageFiles {
 // checked only where English has it; every language must then have it too.
 std::vector<LintFinding> lintTexts(const std::array<LanguageFiles, kLanguageCount>& all);
 
+// One word a language's texts must not use, and the glossary's word for the
+// same thing (i18n/GLOSSARY.md, "Words to avoid").
+struct AvoidedWord {
+    Language language;
+    std::string avoid;
+    std::string use;
+};
+
+// The rows of the glossary's "Words to avoid" table: "| hi | ट्रैश | कचरा |".
+// Rows naming no known language are skipped.
+std::vector<AvoidedWord> readAvoidedWords(const std::string& glossary);
+
+// Texts that use an avoided word. Letter case counts only for Latin letters;
+// placeholders are not text, and the `names` namespace holds names, which
+// keep their words.
+std::vector<LintFinding> lintGlossary(const std::array<LanguageFiles, kLanguageCount>& all,
+                                      const std::vector<AvoidedWord>& avoided);
+
 // Reads <root>/<code>/<namespace>.json for every language.
 std::array<LanguageFiles, kLanguageCount> readTextFiles(const std::filesystem::path& root);
 

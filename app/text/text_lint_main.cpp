@@ -1,9 +1,13 @@
-// Lists, per language, the texts missing against English and the
-// placeholders that differ from it; exits 1 when there is any.
+// Lists, per language, the texts missing against English, the placeholders
+// that differ from it and the words the glossary (GLOSSARY.md beside the
+// languages' folders) says to avoid; exits 1 when there is any.
 //
 //   tarlo_text_lint <i18n folder>
 
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 
 #include "app/text/text_lint.h"
 
@@ -13,7 +17,14 @@ int main(int argc, char** argv) {
         std::cerr << "usage: tarlo_text_lint <i18n folder>\n";
         return 2;
     }
-    const auto findings = lintTexts(readTextFiles(argv[1]));
+    const std::filesystem::path root = argv[1];
+    const auto files = readTextFiles(root);
+    auto findings = lintTexts(files);
+    // The glossary beside the texts says which words each language keeps to.
+    std::ifstream glossary(root / "GLOSSARY.md", std::ios::binary);
+    const std::string glossaryText((std::istreambuf_iterator<char>(glossary)), std::istreambuf_iterator<char>());
+    const auto wrongWords = lintGlossary(files, readAvoidedWords(glossaryText));
+    findings.insert(findings.end(), wrongWords.begin(), wrongWords.end());
     for (const auto& info : languages()) {
         bool header = false;
         for (const auto& f : findings) {
@@ -27,6 +38,6 @@ int main(int argc, char** argv) {
         std::cout << findings.size() << " problem(s)\n";
         return 1;
     }
-    std::cout << "All " << kLanguageCount << " languages have every English text\n";
+    std::cout << "All " << kLanguageCount << " languages have every English text, in the glossary's words\n";
     return 0;
 }

@@ -33,6 +33,9 @@ HomeScreen::HomeScreen(const shell::ScreenContext& context, QWidget* parent) : Q
     dateLabel->setTextFormat(Qt::PlainText);
     layout->addWidget(dateLabel);
 
+    // The four things a shop does all day, each with the key that does it
+    // from anywhere. A screen this program does not have is left out rather
+    // than shown as a button that leads nowhere.
     struct Action {
         const char* key;
         const char* hint;
@@ -41,20 +44,19 @@ HomeScreen::HomeScreen(const shell::ScreenContext& context, QWidget* parent) : Q
     };
     const Action actions[] = {
         {"homeNewBill", "F8", "sale.bill", nullptr},
-        {"homePurchase", "F9", "purchase.entry", nullptr},
         {"homeMoneyIn", "F6", "money.inout", "in"},
-        {"homeKhata", "", "parties.list", nullptr},
+        {"homePurchase", "F9", "purchase.entry", nullptr},
+        {"homeMoneyOut", "F5", "money.inout", "out"},
     };
     auto* grid = new QGridLayout;
+    shell::spaceLayout(grid, 0, 3);
     int i = 0;
     for (const auto& a : actions) {
-        QString label = context.ui.text("shell", a.key);
-        if (*a.hint) label += QStringLiteral("  ") + a.hint;
-        auto* b = new QPushButton(label, this);
+        if (!context.registry.has(a.route)) continue;
+        auto* b = new QPushButton(context.ui.text("shell", a.key) + QStringLiteral("  ") + a.hint, this);
         b->setObjectName(a.key);
-        b->setMinimumSize(200, 88);
-        const shell::ScreenInfo* info = context.registry.find(a.route);
-        b->setEnabled(info && info->create);
+        shell::setButtonKind(b, i == 0 ? shell::ButtonKind::Primary : shell::ButtonKind::Card);
+        b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);  // one height for the four tiles
         nlohmann::json params = nlohmann::json::object();
         if (a.tab) params["tab"] = a.tab;
         shell::Navigator* nav = &context.nav;

@@ -8,6 +8,7 @@
 #include "app/safety/activity_log.h"
 #include "app/safety/describe_activity.h"
 #include "app/text/date_format.h"
+#include "shell/list_rows.h"
 
 namespace features::safety {
 
@@ -62,6 +63,7 @@ ActivityScreen::ActivityScreen(const shell::ScreenContext& context, Services&, Q
     m_list = new QListWidget(this);
     m_list->setObjectName("activityList");
     m_list->setWordWrap(true);
+    shell::useRowDelegate(m_list);
     layout->addWidget(m_list, 1);
     m_empty = plainLabel(safetyText(ui, "activityEmpty") + "\n" + safetyText(ui, "activityEmptyBody"), this,
                          "activityEmpty");

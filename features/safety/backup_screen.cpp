@@ -15,7 +15,6 @@
 #include "app/backup/backup_names.h"
 #include "app/company/settings.h"
 #include "app/core/fs_path.h"
-#include "app/text/date_format.h"
 #include "app/safety/activity_log.h"
 #include "app/users/users.h"
 #include "app/backup/backup_settings.h"
@@ -45,11 +44,7 @@ QString sizeText(const shell::UiContext& ui, std::uintmax_t bytes) {
 
 // The time of day of a "H:MM" setting in the reader's language.
 std::string clockText(app::text::Language language, const std::string& time) {
-    const int minutes = app::backup::backupTimeMinutes(time);
-    using namespace app::text;
-    DateOptions options;
-    options.hour = HourStyle::HourMinute;
-    return formatDate(language, {}, options, TimeOfDay{minutes / 60, minutes % 60});
+    return app::text::clockText(language, app::backup::backupTimeMinutes(time));
 }
 
 }  // namespace
@@ -254,7 +249,9 @@ void BackupScreen::reloadFiles() {
 void BackupScreen::showFiles() {
     const auto& ui = m_ctx.ui;
     const auto language = ui.language.get();
-    const QString keep = m_list->currentItem() ? m_list->currentItem()->data(kPathRole).toString() : QString();
+    const QString keep = !m_select.isEmpty()        ? m_select
+                         : m_list->currentItem() ? m_list->currentItem()->data(kPathRole).toString()
+                                                 : QString();
     m_list->clear();
     m_count->setText(safetyText(ui, "copiesKept", {{"count", std::int64_t(m_files.size())}}));
     bool first = true;
@@ -268,7 +265,12 @@ void BackupScreen::showFiles() {
         auto* item = new QListWidgetItem(line, m_list);
         item->setData(kPathRole, QString::fromStdString(app::utf8FromPath(f.path)));
         item->setData(kWhenRole, QString::fromStdString(when));
-        if (item->data(kPathRole).toString() == keep || m_list->count() == 1) m_list->setCurrentItem(item);
+        if (item->data(kPathRole).toString() == keep) {
+            m_list->setCurrentItem(item);
+            m_select.clear();
+        } else if (m_list->count() == 1) {
+            m_list->setCurrentItem(item);
+        }
     }
     const bool empty = m_files.empty();
     m_list->setVisible(!empty);
@@ -303,6 +305,7 @@ void BackupScreen::backupNow() {
                     say(m_ctx.ui.text("errors", "backupSecondFailed"));
                 else
                     say(safetyText(m_ctx.ui, "backupTakenSafe"));
+                if (result.ok && result.path) m_select = QString::fromStdString(app::utf8FromPath(*result.path));
             } catch (...) {
                 say(m_ctx.ui.text("errors", "backupFailed"));
             }

@@ -57,6 +57,9 @@ private:
     std::function<void()> m_unlisten;
     std::vector<app::backup::BackupFile> m_files;
     bool m_running = false;
+    // The copy "Backup now" just made: selected once the list shows it, so
+    // Restore never acts on an older copy that happened to be selected.
+    QString m_select;
     std::optional<std::filesystem::path> m_fullCopy;
 
     QLabel* m_last;

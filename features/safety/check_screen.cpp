@@ -22,17 +22,24 @@ struct ProblemText {
     const char* button;  // nullptr: no button
     const char* route;
     const char* idParam;  // the parameter the first id goes in
+    shell::Tone tone;     // red where numbers or the file are wrong, amber where they only need a look
 };
 
 const std::map<std::string, ProblemText>& problemTexts() {
     static const std::map<std::string, ProblemText> texts{
-        {"fileDamaged", {"fileDamagedTitle", "fileDamagedBody", "backupsButton", "safety.backup", nullptr}},
-        {"brokenLinks", {"brokenLinksTitle", "brokenLinksBody", "backupsButton", "safety.backup", nullptr}},
-        {"billUnbalanced", {"billUnbalancedTitle", "billUnbalancedBody", "openButton", "sale.view", "voucherId"}},
-        {"booksOff", {"booksOffTitle", "booksOffBody", nullptr, nullptr, nullptr}},
-        {"billNoEntries", {"billNoEntriesTitle", "billNoEntriesBody", "openButton", "sale.view", "voucherId"}},
-        {"negativeStock", {"negativeStockTitle", "negativeStockBody", "countStockButton", "stock.work", nullptr}},
-        {"partyNoLedger", {"partyNoLedgerTitle", "partyNoLedgerBody", "partiesButton", "parties.list", nullptr}},
+        {"fileDamaged",
+         {"fileDamagedTitle", "fileDamagedBody", "backupsButton", "safety.backup", nullptr, shell::Tone::Bad}},
+        {"brokenLinks",
+         {"brokenLinksTitle", "brokenLinksBody", "backupsButton", "safety.backup", nullptr, shell::Tone::Warning}},
+        {"billUnbalanced",
+         {"billUnbalancedTitle", "billUnbalancedBody", "openButton", "sale.view", "voucherId", shell::Tone::Bad}},
+        {"booksOff", {"booksOffTitle", "booksOffBody", nullptr, nullptr, nullptr, shell::Tone::Warning}},
+        {"billNoEntries",
+         {"billNoEntriesTitle", "billNoEntriesBody", "openButton", "sale.view", "voucherId", shell::Tone::Bad}},
+        {"negativeStock",
+         {"negativeStockTitle", "negativeStockBody", "countStockButton", "stock.work", nullptr, shell::Tone::Warning}},
+        {"partyNoLedger",
+         {"partyNoLedgerTitle", "partyNoLedgerBody", "partiesButton", "parties.list", nullptr, shell::Tone::Warning}},
     };
     return texts;
 }
@@ -85,6 +92,7 @@ void CheckScreen::check() {
     m_run->setEnabled(false);
     m_busy->setVisible(true);
     m_title->setText(safetyText(m_ctx.ui, "checking"));
+    shell::setTone(m_title, shell::Tone::Normal);
     m_body->clear();
     const std::optional<std::int64_t> userId = m_ctx.user ? std::optional(m_ctx.user->id) : std::nullopt;
     const app::Clock& clock = m_ctx.ui.clock;
@@ -108,6 +116,7 @@ void CheckScreen::check() {
                 m_run->setText(safetyText(m_ctx.ui, "checkAgain"));
                 if (failure) {
                     m_title->setText(safetyText(m_ctx.ui, "checkFailed"));
+                    shell::setTone(m_title, shell::Tone::Bad);
                     m_body->setText(m_ctx.ui.errorText(failure));
                 } else {
                     showResult(**outcome);
@@ -123,12 +132,14 @@ void CheckScreen::showResult(const app::safety::DataCheckResult& result) {
     const QString when = safetyText(ui, "checkedWhen", {{"when", whenText(language, result.at)}});
     if (result.problems.empty()) {
         m_title->setText(safetyText(ui, "allGood"));
+        shell::setTone(m_title, shell::Tone::Good);
         m_body->setText(safetyText(ui, "allGoodBody",
                                    {{"vouchers", result.vouchers}, {"parties", result.parties}, {"items", result.items}}) +
                         "\n" + when);
         return;
     }
     m_title->setText(safetyText(ui, "needsLook", {{"count", std::int64_t(result.problems.size())}}));
+    shell::setTone(m_title, shell::Tone::Warning);
     m_body->setText(when);
     int at = 0;
     for (const auto& p : result.problems) {
@@ -138,7 +149,9 @@ void CheckScreen::showResult(const app::safety::DataCheckResult& result) {
         auto* box = card(this, nullptr);
         box->setObjectName(QString::fromStdString("problem-" + p.key));
         auto* l = static_cast<QVBoxLayout*>(box->layout());
-        l->addWidget(heading(safetyText(ui, t.title, p.args), box, shell::TextRole::Heading));
+        auto* title = heading(safetyText(ui, t.title, p.args), box, shell::TextRole::Heading);
+        shell::setTone(title, t.tone);
+        l->addWidget(title);
         l->addWidget(plainLabel(safetyText(ui, t.body, p.args), box));
         if (t.button) {
             auto* b = new QPushButton(safetyText(ui, t.button), box);

@@ -15,11 +15,14 @@
 #include <thread>
 
 #include "app/backup/backup.h"
+#include "app/safety/activity_log.h"
 #include "app/safety/trash.h"
 #include "app/users/users.h"
 #include "features/safety/activity_screen.h"
 #include "shell/app_shell.h"
 #include "shell/auto_backup.h"
+#include "shell/list_rows.h"
+#include "shell/theme.h"
 #include "shell/undo_toast.h"
 #include "tests/support/book_records.h"
 #include "tests/support/test_program.h"
@@ -101,6 +104,41 @@ TEST(SafetyScreens, TrashBringsBackAndUndoes) {
     QTest::keyClick(p.shell, Qt::Key_Z, Qt::ControlModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return p.count(deleted) == 1; }, 5000));
     EXPECT_EQ(p.count("SELECT count(*) FROM trash WHERE label = 'Ramesh Traders'"), 1);
+}
+
+// The days left in the trash turn amber at 3 and red at the last day.
+TEST(SafetyScreens, TrashDaysLeftTurnAmberThenRed) {
+    Program p;
+    struct Case {
+        const char* name;
+        std::chrono::hours deletedAgo;
+        const char* left;
+        shell::Tone tone;
+    };
+    const Case cases[] = {
+        {"Fresh Party", std::chrono::hours(0), "30 days left", shell::Tone::Normal},
+        {"Older Party", std::chrono::hours(27 * 24 + 1), "3 days left", shell::Tone::Warning},
+        {"Oldest Party", std::chrono::hours(29 * 24 + 1), "1 day left", shell::Tone::Bad},
+    };
+    p.onBook([&](app::db::Session& s) {
+        s.transaction([&](app::db::Tx& tx) {
+            for (const auto& c : cases) {
+                const app::FixedClock then(p.clock.now() - c.deletedAgo);
+                const auto id = tarlo::test::addParty(tx, {c.name});
+                app::safety::moveToTrash(tx, app::safety::TrashEntity::Party, id, c.name, std::nullopt, then);
+            }
+        });
+    });
+    p.go("safety.trash");
+    auto* list = p.find<QListWidget>("trashList");
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->count() == 4; }, 5000));  // the heading and three parties
+    for (const auto& c : cases) {
+        const auto found = list->findItems(c.name, Qt::MatchStartsWith);
+        ASSERT_EQ(found.size(), 1) << c.name;
+        EXPECT_TRUE(found[0]->text().endsWith(c.left)) << c.name;
+        EXPECT_EQ(shell::itemTone(list->model()->index(list->row(found[0]), 0)), c.tone) << c.name;
+    }
 }
 
 // Nobody can turn off themselves or the last owner: the button is not
@@ -192,8 +230,98 @@ TEST(SafetyScreens, DevicesEndAnotherSession) {
     check->click();
     auto* title = p.shell->findChild<QLabel*>("checkTitle");
     ASSERT_TRUE(QTest::qWaitFor([&] { return title->text() == "All good"; }, 10000));
+    EXPECT_EQ(title->property("tone").toString(), "good");
     EXPECT_EQ(check->text(), "Check again");
     EXPECT_EQ(p.count("SELECT count(*) FROM activity_log WHERE action = 'data.check' AND summary = 'ok'"), 1);
+    // A party that lost its account: amber, in the title and on its card.
+    p.onBook([](app::db::Session& s) {
+        const auto party = tarlo::test::addParty(s, {"Ramesh Traders"});
+        s.execute("UPDATE ledgers SET deleted_at = '2026-12-01T00:00:00.000Z' WHERE id = "
+                  "(SELECT ledger_id FROM parties WHERE id = ?)",
+                  {party});
+    });
+    check->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return title->text() == "1 thing needs a look"; }, 10000));
+    EXPECT_EQ(title->property("tone").toString(), "warning");
+    auto* card = p.find<QWidget>("problem-partyNoLedger");
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->findChildren<QLabel*>().at(0)->property("tone").toString(), "warning");
+}
+
+// The language section is found by Go-to in the words shopkeepers use for
+// it; choosing a language there switches the program and logs who did.
+TEST(SafetyScreens, LanguageSectionFromGoTo) {
+    Program p;
+    for (const char* word : {"language", "bhasha", "भाषा"}) {
+        QTest::keyClick(p.shell, Qt::Key_K, Qt::ControlModifier);
+        auto* input = p.find<QLineEdit>("gotoInput");
+        ASSERT_NE(input, nullptr);
+        input->insert(QString::fromUtf8(word));
+        auto* list = p.find<QListWidget>("gotoList");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return list->currentItem() != nullptr; }, 5000)) << word;
+        EXPECT_EQ(list->currentItem()->text(), "Language") << word;
+        QTest::keyClick(input, Qt::Key_Return);
+        EXPECT_EQ(p.shell->navigator().current().route, "settings.home") << word;
+        EXPECT_EQ(p.shell->navigator().current().params, (nlohmann::json{{"section", "language"}})) << word;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return p.shell->findChild<QWidget*>("gotoPalette") == nullptr; }, 2000));
+        p.shell->navigator().back();
+    }
+    p.go("settings.home", {{"section", "language"}});
+    auto* hindi = p.find<QPushButton>("language-hi");
+    ASSERT_NE(hindi, nullptr);
+    hindi->click();
+    EXPECT_EQ(p.program->language.get(), app::text::Language::Hi);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return p.count("SELECT count(*) FROM activity_log WHERE action = 'settings.language' AND summary = 'Hindi'") == 1; },
+        5000));
+    p.program->language.set(app::text::Language::En);
+}
+
+// Each change in the log says what, who and when, and its two lines get a
+// row with room to spare, so one change does not run into the next.
+TEST(SafetyScreens, ActivityRowsShowWhoAndWhen) {
+    Program p;
+    const auto owner = p.life.user()->id;
+    p.onBook([&](app::db::Session& s) {
+        app::safety::logActivity(s, {owner, "backup.full", "", std::nullopt, "D:/copy.db", std::nullopt}, p.clock);
+        app::safety::logActivity(s, {std::nullopt, "backup.run", "backup", std::nullopt, "auto", std::nullopt}, p.clock);
+    });
+    p.go("safety.activity");
+    auto* log = p.find<QListWidget>("activityList");
+    ASSERT_NE(log, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log->count() >= 3; }, 5000));  // the day's heading and two lines
+    const QStringList expected{"Evening backup taken\nThe app · 11:30 am", "Full copy saved\nOwner · 11:30 am"};
+    EXPECT_GE(log->visualItemRect(log->item(0)).height(), shell::space(8));  // the day's heading
+    for (int row = 1; row <= 2; ++row) {
+        EXPECT_EQ(log->item(row)->text(), expected[row - 1]);
+        const int height = log->visualItemRect(log->item(row)).height();
+        EXPECT_GE(height, shell::space(8)) << row;
+        EXPECT_GE(height, 2 * log->fontMetrics().lineSpacing() + shell::space(2)) << row;
+    }
+}
+
+// "Backup now" with an older copy selected: the new copy is selected after,
+// so Restore never brings back the older one by mistake.
+TEST(SafetyScreens, BackupNowSelectsTheNewCopy) {
+    Program p;
+    p.go("safety.backup");
+    auto* now = p.find<QPushButton>("backupNow");
+    auto* list = p.shell->findChild<QListWidget*>("backupList");
+    ASSERT_NE(now, nullptr);
+    ASSERT_NE(list, nullptr);
+    const auto newest = [&] {
+        return QString::fromStdString(p.onBook([](app::db::Session& s) {
+            return s.select("SELECT path FROM backups ORDER BY id DESC LIMIT 1")[0].at(0).toText();
+        }));
+    };
+    now->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->count() == 1 && now->isEnabled(); }, 10000));
+    list->setCurrentRow(0);
+    p.clock.advance(std::chrono::minutes(2));  // a later name, so the new copy lists first
+    now->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->count() == 2 && now->isEnabled(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->currentRow() == 0; }, 2000));
+    EXPECT_EQ(list->currentItem()->data(Qt::UserRole).toString(), newest());
 }
 
 // A file that is not a book is refused before anything changes; a real copy
@@ -250,9 +378,13 @@ TEST(SafetyScreens, AutomaticAndClosingBackups) {
     Program p;
     auto* footer = p.shell->findChild<QLabel*>("backupState");
     ASSERT_TRUE(QTest::qWaitFor([&] { return footer->text() == "No backup yet"; }, 5000));
+    EXPECT_EQ(footer->property("tone").toString(), "bad");
     p.autoBackup.check();  // no backup yet: due at once
     ASSERT_TRUE(QTest::qWaitFor([&] { return p.count("SELECT count(*) FROM backups WHERE kind = 'auto'") == 1; }, 10000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return footer->text().startsWith("Backup: today"); }, 5000));
+    // 11:30 in the shop, written the way every other screen writes a time.
+    EXPECT_EQ(footer->text(), "Backup: today 11:30 am");
+    EXPECT_EQ(footer->property("tone").toString(), "good");
     p.autoBackup.check();  // not twice on one day
     QTest::qWait(300);
     EXPECT_EQ(p.count("SELECT count(*) FROM backups"), 1);

@@ -9,6 +9,7 @@
 #include "app/safety/trash.h"
 #include "app/users/users.h"
 #include "shell/async.h"
+#include "shell/list_rows.h"
 #include "shell/owner_pin_dialog.h"
 #include "shell/undo_toast.h"
 
@@ -46,7 +47,7 @@ TrashScreen::TrashScreen(const shell::ScreenContext& context, Services& services
     m_list = new QListWidget(this);
     m_list->setObjectName("trashList");
     m_list->setWordWrap(true);
-    m_list->setSpacing(2);
+    shell::useRowDelegate(m_list);
     layout->addWidget(m_list, 1);
     m_empty = plainLabel(safetyText(ui, "trashEmpty") + "\n" + safetyText(ui, "trashEmptyBody"), this, "trashEmpty");
     layout->addWidget(m_empty);
@@ -120,6 +121,7 @@ void TrashScreen::render() {
                 f.setBold(true);  // about to go for good
                 item->setFont(f);
                 item->setToolTip(safetyText(ui, "daysLeftWarning"));
+                shell::setItemTone(item, daysLeft <= 1 ? shell::Tone::Bad : shell::Tone::Warning);
             }
             if (r["id"].toInt() == keep || !select) select = item;
         }

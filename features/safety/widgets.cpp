@@ -4,7 +4,6 @@
 #include <QVBoxLayout>
 #include <chrono>
 
-#include "app/text/date_format.h"
 #include "shell/app_shell.h"
 
 namespace features::safety {
@@ -19,39 +18,6 @@ QWidget* card(QWidget* parent, const char* name) {
 
 QString safetyText(const shell::UiContext& ui, std::string_view key, const app::TextArgs& args) {
     return ui.text("safety", key, args);
-}
-
-namespace {
-
-std::string format(app::text::Language language, app::Clock::TimePoint at, bool withDate) {
-    using namespace app::text;
-    const std::tm tm = app::localTime(at);
-    DateOptions options;
-    if (withDate) {
-        options.day = DayStyle::Numeric;
-        options.month = MonthStyle::Short;
-    }
-    options.hour = HourStyle::HourMinute;
-    return formatDate(language, CalendarDate{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday}, options,
-                      TimeOfDay{tm.tm_hour, tm.tm_min});
-}
-
-}  // namespace
-
-std::string whenText(app::text::Language language, app::Clock::TimePoint at) {
-    return format(language, at, true);
-}
-
-std::string timeText(app::text::Language language, app::Clock::TimePoint at) {
-    return format(language, at, false);
-}
-
-std::string whenText(app::text::Language language, const std::string& isoAt) {
-    try {
-        return whenText(language, app::parseIsoUtc(isoAt));
-    } catch (...) {
-        return isoAt;
-    }
 }
 
 int calendarDaysBetween(app::Clock::TimePoint earlier, app::Clock::TimePoint later) {

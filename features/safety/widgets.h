@@ -13,6 +13,7 @@
 
 #include "app/core/clock.h"
 #include "app/text/language.h"
+#include "app/text/time_text.h"
 #include "shell/labels.h"
 #include "shell/ui_context.h"
 
@@ -25,11 +26,8 @@ QWidget* card(QWidget* parent, const char* name = nullptr);
 
 QString safetyText(const shell::UiContext& ui, std::string_view key, const app::TextArgs& args = {});
 
-// "14 Dec, 7:05 pm" and "7:05 pm" in the reader's language, in local time.
-std::string whenText(app::text::Language language, app::Clock::TimePoint at);
-std::string timeText(app::text::Language language, app::Clock::TimePoint at);
-// A stored timestamp; its text as it is when it cannot be read.
-std::string whenText(app::text::Language language, const std::string& isoAt);
+using app::text::timeText;
+using app::text::whenText;
 
 // Whole calendar days between two moments where the shop is.
 int calendarDaysBetween(app::Clock::TimePoint earlier, app::Clock::TimePoint later);

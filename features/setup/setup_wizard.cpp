@@ -308,8 +308,14 @@ QWidget* SetupWizard::buildShop() {
         connect(edit, &QLineEdit::textChanged, this,
                 [&target](const QString& t) { target = t.toStdString(); });
         layout->addWidget(edit);
+        return edit;
     };
-    field("shopName", "shopName", m_answers.shopName, 80);
+    m_shopName = field("shopName", "shopName", m_answers.shopName, 80);
+    m_shopNameProblem = fieldProblem(p, "shopNameProblem");
+    layout->addWidget(m_shopNameProblem);
+    connect(m_shopName, &QLineEdit::textChanged, this, [this] {
+        if (!trimmed(m_answers.shopName).empty()) showFieldProblem(m_shopNameProblem, m_shopName, {});
+    });
     field("shopNameLocal", "shopNameLocal", m_answers.nameLocal, 80);
     layout->addStretch();
     return p;
@@ -321,12 +327,16 @@ QWidget* SetupWizard::buildOwner() {
     p->setObjectName("stepOwner");
     layout->addSpacing(8);
     layout->addWidget(plainLabel(text("ownerName"), p));
-    auto* name = new QLineEdit(QString::fromStdString(m_answers.ownerName), p);
-    name->setObjectName("ownerName");
-    name->setMaxLength(60);
-    connect(name, &QLineEdit::textChanged, this,
-            [this](const QString& t) { m_answers.ownerName = t.toStdString(); });
-    layout->addWidget(name);
+    m_ownerName = new QLineEdit(QString::fromStdString(m_answers.ownerName), p);
+    m_ownerName->setObjectName("ownerName");
+    m_ownerName->setMaxLength(60);
+    connect(m_ownerName, &QLineEdit::textChanged, this, [this](const QString& t) {
+        m_answers.ownerName = t.toStdString();
+        if (!trimmed(m_answers.ownerName).empty()) showFieldProblem(m_ownerNameProblem, m_ownerName, {});
+    });
+    layout->addWidget(m_ownerName);
+    m_ownerNameProblem = fieldProblem(p, "ownerNameProblem");
+    layout->addWidget(m_ownerNameProblem);
     layout->addSpacing(8);
     layout->addWidget(plainLabel(text("ownerPhone"), p));
     auto* phone = new QLineEdit(QString::fromStdString(m_answers.phone), p);
@@ -463,6 +473,8 @@ QWidget* SetupWizard::buildGst() {
         if (item) chooseState(item->data(Qt::UserRole).toString().toStdString());
     });
     layout->addWidget(m_states, 1);
+    m_stateProblem = fieldProblem(p, "stateProblem");
+    layout->addWidget(m_stateProblem);
     showGstinStatus(false);
     fillStates();
     return p;
@@ -487,6 +499,7 @@ void SetupWizard::gstinEdited(const QString& typed) {
 void SetupWizard::showGstinStatus(bool onNext) {
     const auto check = app::tax::validateGstin(m_answers.gstin);
     QString status;
+    bool wrong = false;
     if (check.valid()) {
         status = QString::fromUtf8("\u2713 ") + text("gstinOk");
         shell::setTone(m_gstinStatus, shell::Tone::Good);
@@ -494,9 +507,11 @@ void SetupWizard::showGstinStatus(bool onNext) {
         const auto problem = app::tax::gstinProblemText(*check.problem, check.length);
         status = m_ui.text("errors", problem.key, problem.args);
         shell::setTone(m_gstinStatus, shell::Tone::Bad);
+        wrong = true;
     }
     m_gstinStatus->setText(status);
     m_gstinStatus->setVisible(!status.isEmpty());
+    shell::setTone(m_gstin, wrong ? shell::Tone::Bad : shell::Tone::Normal);
     m_stateHint->setVisible(check.valid());
 }
 
@@ -517,6 +532,7 @@ void SetupWizard::fillStates() {
 void SetupWizard::chooseState(const std::string& code) {
     m_answers.stateCode = app::tax::normaliseStateCode(code);
     if (!m_states) return;
+    if (app::tax::findState(m_answers.stateCode)) showFieldProblem(m_stateProblem, nullptr, {});
     if (m_answers.stateCode != statePresetFor(m_ui.language.get())) m_stateFromLanguage = false;
     for (int i = 0; i < m_states->count(); ++i) {
         QListWidgetItem* item = m_states->item(i);
@@ -525,7 +541,12 @@ void SetupWizard::chooseState(const std::string& code) {
             const QSignalBlocker block(m_states);
             m_states->setCurrentItem(item);
         }
-        m_states->scrollToItem(item);
+        // Once the list has its final size: a GSTIN typed as the page first
+        // shows, or a state chosen while it was hidden, would otherwise be
+        // scrolled to against the old size and land just out of view.
+        QTimer::singleShot(0, m_states, [list = m_states] {
+            if (list->currentItem()) list->scrollToItem(list->currentItem());
+        });
         return;
     }
 }
@@ -583,6 +604,8 @@ QWidget* SetupWizard::buildType() {
     });
     layout->addWidget(m_typeSearch);
 
+    m_typeProblem = fieldProblem(p, "typeProblem");
+    layout->addWidget(m_typeProblem);
     m_typeNoMatch = plainLabel("", p, "typeNoMatch");
     layout->addWidget(m_typeNoMatch);
     m_types = new QListWidget(p);
@@ -673,7 +696,7 @@ void SetupWizard::chooseType(const std::string& id) {
         else if (also.size() < 3)
             also.push_back(id);
     }
-    m_problem->clear();
+    if (!m_answers.mainType.empty()) showFieldProblem(m_typeProblem, nullptr, {});
     showTypeTab();
 }
 
@@ -817,40 +840,53 @@ void SetupWizard::focusStep() {
     if (target) target->setFocus();
 }
 
-std::optional<QString> SetupWizard::stepProblem() {
+QLabel* SetupWizard::fieldProblem(QWidget* page, const char* name) {
+    QLabel* label = plainLabel("", page, name);
+    shell::setTone(label, shell::Tone::Bad);
+    label->setVisible(false);
+    return label;
+}
+
+void SetupWizard::showFieldProblem(QLabel* label, QWidget* input, const QString& problem) {
+    if (!label) return;
+    label->setText(problem);
+    label->setVisible(!problem.isEmpty());
+    if (input) shell::setTone(input, problem.isEmpty() ? shell::Tone::Normal : shell::Tone::Bad);
+}
+
+bool SetupWizard::stepReady() {
     switch (step()) {
         case Step::Shop:
-            if (trimmed(m_answers.shopName).empty()) return text("shopNameMissing");
-            break;
+            if (!trimmed(m_answers.shopName).empty()) return true;
+            showFieldProblem(m_shopNameProblem, m_shopName, text("shopNameMissing"));
+            return false;
         case Step::Owner:
-            if (trimmed(m_answers.ownerName).empty()) return text("ownerNameMissing");
-            break;
+            if (!trimmed(m_answers.ownerName).empty()) return true;
+            showFieldProblem(m_ownerNameProblem, m_ownerName, text("ownerNameMissing"));
+            return false;
         case Step::Pin:
-            if (!m_pinSet) return QString();
-            break;
-        case Step::Gst:
-            if (!m_answers.gstin.empty() && !app::tax::validateGstin(m_answers.gstin).valid()) {
-                showGstinStatus(true);
-                return QString();  // the field says what is wrong
-            }
-            if (!app::tax::findState(m_answers.stateCode)) return text("stateMissing");
-            break;
+            return m_pinSet;
+        case Step::Gst: {
+            const bool gstinOk = m_answers.gstin.empty() || app::tax::validateGstin(m_answers.gstin).valid();
+            if (!gstinOk) showGstinStatus(true);  // the field says what is wrong
+            const bool stateOk = app::tax::findState(m_answers.stateCode).has_value();
+            if (!stateOk) showFieldProblem(m_stateProblem, nullptr, text("stateMissing"));
+            return gstinOk && stateOk;
+        }
         case Step::Type:
-            if (m_answers.mainType.empty()) return text("typeMissing");
-            break;
+            if (!m_answers.mainType.empty()) return true;
+            showFieldProblem(m_typeProblem, nullptr, text("typeMissing"));
+            return false;
         case Step::Language:
         case Step::Summary:
             break;
     }
-    return std::nullopt;
+    return true;
 }
 
 void SetupWizard::next() {
     if (m_busy) return;
-    if (const auto problem = stepProblem()) {
-        m_problem->setText(*problem);
-        return;
-    }
+    if (!stepReady()) return;
     if (step() == Step::Summary) return finish();
     ++m_index;
     showStep();

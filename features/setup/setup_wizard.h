@@ -89,9 +89,13 @@ private:
     void next();
     void back();
     void cancel();
-    // Why the step may not be left yet (an empty text when the step shows it
-    // itself); nothing when it may.
-    std::optional<QString> stepProblem();
+    // Whether the step may be left; when not, each field that stops it says
+    // why right under itself.
+    bool stepReady();
+    QLabel* fieldProblem(QWidget* page, const char* name);
+    // Shows (or, with an empty text, clears) a field's problem under it and
+    // marks the input; a corrected field clears its own at once.
+    void showFieldProblem(QLabel* label, QWidget* input, const QString& problem);
     void chooseLanguage(app::text::Language language, bool moveOn);
     void pinEntered(const QString& pin);
     void restartPin();
@@ -133,12 +137,16 @@ private:
     QLabel* m_dots = nullptr;
     QPushButton* m_close = nullptr;
     QStackedWidget* m_pages = nullptr;
-    QLabel* m_problem = nullptr;
+    QLabel* m_problem = nullptr;  // what went wrong with the whole step, such as a failed save
     QPushButton* m_back = nullptr;
     QPushButton* m_next = nullptr;
     std::map<QWidget*, std::function<void()>> m_enter;
 
     shell::PinPad* m_pad = nullptr;
+    QLineEdit* m_shopName = nullptr;
+    QLabel* m_shopNameProblem = nullptr;
+    QLineEdit* m_ownerName = nullptr;
+    QLabel* m_ownerNameProblem = nullptr;
     QLabel* m_pinTitle = nullptr;
     QLabel* m_pinBody = nullptr;
     QPushButton* m_pinRestart = nullptr;
@@ -147,11 +155,13 @@ private:
     QLabel* m_stateHint = nullptr;
     QLineEdit* m_stateSearch = nullptr;
     QListWidget* m_states = nullptr;
+    QLabel* m_stateProblem = nullptr;
     QTabBar* m_typeTabs = nullptr;
     QLabel* m_typeBody = nullptr;
     QLineEdit* m_typeSearch = nullptr;
     QListWidget* m_types = nullptr;
     QLabel* m_typeNoMatch = nullptr;
+    QLabel* m_typeProblem = nullptr;
     std::function<void()> m_unlistenLanguage;
 };
 

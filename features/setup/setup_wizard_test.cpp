@@ -9,6 +9,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
 #include <QTest>
 #include <cstdlib>
 
@@ -43,6 +45,18 @@ void typeText(QWidget* widget, const QString& text) {
         QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
         QApplication::sendEvent(widget, &release);
     }
+}
+
+// The chosen state can be seen: inside the list's own window and inside the
+// page's scrolled window.
+bool chosenStateInView(QWidget* wizard) {
+    auto* list = wizard->findChild<QListWidget*>("stateList");
+    if (!list->currentItem()) return false;
+    const QRect item = list->visualItemRect(list->currentItem());
+    if (!list->viewport()->rect().contains(item)) return false;
+    auto* page = qobject_cast<QScrollArea*>(wizard->findChild<QStackedWidget*>()->parentWidget()->parentWidget());
+    const QRect onPage(list->viewport()->mapTo(page->viewport(), item.topLeft()), item.size());
+    return page->viewport()->rect().contains(onPage);
 }
 
 SetupWizard* shownWizard(QWidget* root) {
@@ -102,7 +116,7 @@ TEST(SetupWizardScreen, NewKiranaShopInHindiByKeysAlone) {
     ASSERT_EQ(focused()->objectName(), "shopName");
     QTest::keyClick(focused(), Qt::Key_Return);
     EXPECT_EQ(wizard->step(), Step::Shop);
-    EXPECT_EQ(labelText(wizard, "stepProblem"), p.text("shopNameMissing"));
+    EXPECT_EQ(labelText(wizard, "shopNameProblem"), p.text("shopNameMissing"));
     QTest::keyClicks(focused(), "Sharma Kirana");
     QTest::keyClick(focused(), Qt::Key_Tab);
     typeText(focused(), QString::fromUtf8("शर्मा किराना"));
@@ -133,6 +147,8 @@ TEST(SetupWizardScreen, NewKiranaShopInHindiByKeysAlone) {
     QTest::keyClicks(focused(), "27aapfa1234c1zv");
     EXPECT_EQ(wizard->answers().gstin, "27AAPFA1234C1ZV");
     EXPECT_EQ(wizard->answers().stateCode, "27");
+    // Typed as the page first shows: the list still had its old size.
+    EXPECT_TRUE(waitFor([&] { return chosenStateInView(wizard); }));
     EXPECT_TRUE(labelText(wizard, "gstinStatus").endsWith(p.text("gstinOk")));
     QTest::keyClick(focused(), Qt::Key_Backspace);
     QTest::keyClicks(focused(), "x");
@@ -154,7 +170,7 @@ TEST(SetupWizardScreen, NewKiranaShopInHindiByKeysAlone) {
     EXPECT_EQ(list->item(0)->data(Qt::UserRole).toString(), "kirana");
     eraseAll();
     QTest::keyClick(focused(), Qt::Key_Return);
-    EXPECT_EQ(labelText(wizard, "stepProblem"), p.text("typeMissing"));
+    EXPECT_EQ(labelText(wizard, "typeProblem"), p.text("typeMissing"));
     QTest::keyClicks(focused(), "kirana");
     ASSERT_GT(list->count(), 0);
     EXPECT_EQ(list->item(0)->data(Qt::UserRole).toString(), "kirana");
@@ -266,6 +282,76 @@ TEST(SetupWizardScreen, NewKiranaShopInHindiByKeysAlone) {
         const auto* name = shell.findChild<QLabel*>("shopName");
         return name && name->text() == "Sharma Kirana Stores";
     }));
+}
+
+// Each problem shows right under the field that has it, in red with the
+// input marked, and goes as soon as the field is put right (they once sat at
+// the foot of the page, black, until Next was pressed again).
+TEST(SetupWizardScreen, FieldProblemsSitUnderTheirFieldAndClearWhenPutRight) {
+    Program p;
+    SetupAnswers a;
+    a.pin = "1234";
+    SetupWizard wizard(p.ui, WizardMode::NewShop, a, {});
+    wizard.resize(1024, 640);
+    wizard.show();
+    QApplication::setActiveWindow(&wizard);
+    wizard.findChild<QPushButton*>("next")->click();
+
+    const auto tone = [](QWidget* w) { return w->property("tone").toString(); };
+    const auto sitsUnder = [&](const char* problem, QWidget* field) {
+        auto* label = wizard.findChild<QLabel*>(problem);
+        const int labelTop = label->mapTo(&wizard, QPoint(0, 0)).y();
+        const int fieldBottom = field->mapTo(&wizard, QPoint(0, field->height())).y();
+        return label->isVisible() && tone(label) == "bad" && labelTop >= fieldBottom &&
+               labelTop - fieldBottom < field->height();
+    };
+    struct Case {
+        Step step;
+        const char* field;
+        const char* problem;
+        const char* missing;
+        const char* fix;
+    };
+    const Case cases[] = {
+        {Step::Shop, "shopName", "shopNameProblem", "shopNameMissing", "Sharma Kirana"},
+        {Step::Owner, "ownerName", "ownerNameProblem", "ownerNameMissing", "Sunil"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(wizard.step(), c.step);
+        auto* field = wizard.findChild<QLineEdit*>(c.field);
+        ASSERT_EQ(focused(), field);
+        QTest::keyClick(field, Qt::Key_Return);
+        EXPECT_EQ(wizard.step(), c.step);
+        EXPECT_EQ(labelText(&wizard, c.problem), p.text(c.missing));
+        EXPECT_TRUE(sitsUnder(c.problem, field)) << c.problem;
+        EXPECT_EQ(tone(field), "bad");
+        EXPECT_EQ(labelText(&wizard, "stepProblem"), "");
+        QTest::keyClicks(field, c.fix);  // gone at the first letter, before Next
+        EXPECT_FALSE(wizard.findChild<QLabel*>(c.problem)->isVisible()) << c.problem;
+        EXPECT_EQ(tone(field), "");
+        QTest::keyClick(field, Qt::Key_Return);
+    }
+    wizard.findChild<QPushButton*>("next")->click();  // the PIN was given
+
+    ASSERT_EQ(wizard.step(), Step::Gst);
+    auto* gstin = wizard.findChild<QLineEdit*>("gstin");
+    QTest::keyClick(gstin, Qt::Key_Return);
+    EXPECT_EQ(labelText(&wizard, "stateProblem"), p.text("stateMissing"));
+    QTest::keyClicks(gstin, "33AAPFA1234C1Z3");  // one wrong letter: the box turns red
+    EXPECT_EQ(tone(gstin), "bad");
+    QTest::keyClick(gstin, Qt::Key_Backspace);
+    QTest::keyClicks(gstin, "2");
+    EXPECT_EQ(tone(gstin), "");
+    EXPECT_EQ(wizard.answers().stateCode, "33");
+    EXPECT_FALSE(wizard.findChild<QLabel*>("stateProblem")->isVisible());
+    QTest::keyClick(gstin, Qt::Key_Return);
+
+    ASSERT_EQ(wizard.step(), Step::Type);
+    QTest::keyClick(focused(), Qt::Key_Return);
+    EXPECT_EQ(labelText(&wizard, "typeProblem"), p.text("typeMissing"));
+    QTest::keyClicks(focused(), "kirana");
+    QTest::keyClick(focused(), Qt::Key_Return);
+    EXPECT_FALSE(wizard.findChild<QLabel*>("typeProblem")->isVisible());
 }
 
 // Tamil readers are most likely in Tamil Nadu; a state already picked stays.
