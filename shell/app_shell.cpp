@@ -5,7 +5,9 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScrollArea>
+#include <QPainter>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QTimer>
@@ -18,6 +20,7 @@
 #include "app/text/time_text.h"
 #include "shell/async.h"
 #include "shell/dialogs.h"
+#include "shell/flow_layout.h"
 #include "shell/goto_palette.h"
 #include "shell/held_bills_bar.h"
 #include "shell/help_panel.h"
@@ -35,58 +38,6 @@ QString UiContext::errorText(const std::exception_ptr& e) const {
 
 namespace {
 
-// Moves `tools` between the header's row and a second row below it, by
-// whether the whole row fits the header's width at the current text size.
-// The title (the stretching item) counts at a fixed room, not its text, so
-// the header keeps one shape from screen to screen.
-class HeaderFit : public QObject {
-public:
-    HeaderFit(QWidget* box, QHBoxLayout* row, QVBoxLayout* rows, QWidget* tools)
-        : QObject(box), m_box(box), m_row(row), m_tools(tools), m_index(row->indexOf(tools)) {
-        m_second = new QHBoxLayout;
-        m_second->setContentsMargins(0, 0, 0, 0);
-        m_second->addStretch(1);
-        rows->addLayout(m_second);
-        box->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-        if (event->type() == QEvent::Resize || event->type() == QEvent::FontChange) fit();
-        return false;
-    }
-
-private:
-    void fit() {
-        const int spacing = std::max(0, m_row->spacing());
-        int wanted = space(40);
-        for (int i = 0; i < m_row->count(); ++i) {
-            if (m_row->stretch(i) > 0) continue;
-            if (QWidget* w = m_row->itemAt(i)->widget(); w && w != m_tools && !w->isHidden())
-                wanted += w->sizeHint().width() + spacing;
-        }
-        wanted += m_tools->sizeHint().width();
-        const bool inRow = m_row->indexOf(m_tools) >= 0;
-        if (wanted <= m_box->width() && !inRow) {
-            m_second->removeWidget(m_tools);
-            m_row->insertWidget(m_index, m_tools);
-        } else if (wanted > m_box->width() && inRow) {
-            m_row->removeWidget(m_tools);
-            m_second->addWidget(m_tools);
-        }
-    }
-
-    QWidget* m_box;
-    QHBoxLayout* m_row;
-    QHBoxLayout* m_second = nullptr;
-    QWidget* m_tools;
-    int m_index;
-};
-
-void keepFitting(QWidget* box, QHBoxLayout* row, QVBoxLayout* rows, QWidget* tools) {
-    new HeaderFit(box, row, rows, tools);
-}
-
 const std::pair<Area, const char*> kRailAreas[] = {
     {Area::Home, "areaHome"},       {Area::Sale, "areaSale"},    {Area::Purchase, "areaPurchase"},
     {Area::Money, "areaMoney"},     {Area::Stock, "areaStock"},  {Area::Parties, "areaParties"},
@@ -95,12 +46,49 @@ const std::pair<Area, const char*> kRailAreas[] = {
 
 }  // namespace
 
-CardButton::CardButton(const QString& title, const QString& body, QWidget* parent)
+namespace {
+
+// The card's icon, drawn at the current icon size in the card's state, so a
+// new theme or text scale reaches it like the words beside it.
+class CardIcon : public QWidget {
+public:
+    explicit CardIcon(QAbstractButton* card) : QWidget(card), m_card(card) {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+    QSize sizeHint() const override { return iconSize(); }
+
+protected:
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange) updateGeometry();
+        QWidget::changeEvent(event);
+    }
+    void paintEvent(QPaintEvent*) override {
+        QPainter painter(this);
+        m_card->icon().paint(&painter, rect(), Qt::AlignCenter, m_card->isEnabled() ? QIcon::Normal : QIcon::Disabled,
+                             m_card->isChecked() ? QIcon::On : QIcon::Off);
+    }
+
+private:
+    QAbstractButton* m_card;
+};
+
+}  // namespace
+
+CardButton::CardButton(const QString& title, const QString& body, QWidget* parent, std::string_view iconName)
     : KeyButton(parent) {
     setText(body.isEmpty() ? title : title + "\n" + body);
     setButtonKind(this, ButtonKind::Card);
-    auto* lines = new QVBoxLayout(this);
-    spaceLayout(lines, 4, 3, 1);
+    auto* row = new QHBoxLayout(this);
+    spaceLayout(row, 4, 3, 3);
+    if (!iconName.empty()) {
+        setIcon(shell::icon(iconName, ButtonKind::Card));
+        m_icon = new CardIcon(this);
+        row->addWidget(m_icon, 0, Qt::AlignTop);
+    }
+    auto* lines = new QVBoxLayout;
+    row->addLayout(lines, 1);
+    spaceLayout(lines, 0, 0, 1);
     auto* top = heading(title, this, TextRole::Heading, "cardTitle");
     top->setAttribute(Qt::WA_TransparentForMouseEvents);
     lines->addWidget(top);
@@ -116,7 +104,20 @@ CardButton::CardButton(const QString& title, const QString& body, QWidget* paren
 }
 
 QSize CardButton::sizeHint() const { return layout()->totalSizeHint(); }
-QSize CardButton::minimumSizeHint() const { return layout()->totalMinimumSize(); }
+QSize CardButton::minimumSizeHint() const {
+    // As narrow as the longest word: the lines wrap, so a row of cards gives
+    // way on a small window or a big text scale instead of holding it open.
+    int words = 0;
+    for (const QLabel* l : findChildren<QLabel*>()) {
+        const QFontMetrics metrics(l->font());
+        for (const QString& word : l->text().split(QRegularExpression("\\s+"), Qt::SkipEmptyParts))
+            words = std::max(words, metrics.horizontalAdvance(word));
+    }
+    const QMargins m = layout()->contentsMargins();
+    const int icon = m_icon ? m_icon->sizeHint().width() + std::max(0, layout()->spacing()) : 0;
+    const int width = m.left() + m.right() + icon + words + space(1);
+    return {width, heightForWidth(width)};
+}
 int CardButton::heightForWidth(int width) const { return layout()->totalHeightForWidth(width); }
 
 void CardButton::paintEvent(QPaintEvent*) {
@@ -125,6 +126,7 @@ void CardButton::paintEvent(QPaintEvent*) {
     QStyleOptionButton option;
     initStyleOption(&option);
     option.text.clear();
+    option.icon = QIcon();
     painter.drawControl(QStyle::CE_PushButton, option);
 }
 
@@ -318,19 +320,21 @@ void AppShell::buildPicker() {
                                                  options, TimeOfDay{tm.tm_hour, tm.tm_min});
             when = m_ui.text("shell", "openedWhen", {{"when", stamp}});
         }
-        auto* card = new CardButton(QString::fromStdString(c.name), when, m_picker);
+        auto* card = new CardButton(QString::fromStdString(c.name), when, m_picker, "home");
         card->setObjectName(QString("company-%1").arg(c.id));
         connect(card, &QPushButton::clicked, this,
                 [this, c] { run([&](auto done) { m_life.openCompany(c, std::move(done)); }); });
         outer->addWidget(card);
     }
-    auto* practice = new CardButton(m_ui.text("shell", "practiceTitle"), m_ui.text("shell", "practiceBody"), m_picker);
+    auto* practice =
+        new CardButton(m_ui.text("shell", "practiceTitle"), m_ui.text("shell", "practiceBody"), m_picker, "stock");
     practice->setObjectName("practiceCard");
     connect(practice, &QPushButton::clicked, this,
             [this] { run([&](auto done) { m_life.openPractice(app::books::Reset::No, std::move(done)); }); });
     outer->addWidget(practice);
     if (m_setupWizard) {
-        auto* setup = new CardButton(m_ui.text("settings", "setupCardTitle"), m_ui.text("settings", "setupCardBody"), m_picker);
+        auto* setup = new CardButton(m_ui.text("settings", "setupCardTitle"), m_ui.text("settings", "setupCardBody"),
+                                     m_picker, "settings");
         setup->setObjectName("setupCard");
         connect(setup, &QPushButton::clicked, this, [this] {
             run([&](auto done) {
@@ -490,12 +494,14 @@ void AppShell::buildFrame() {
     columns->addWidget(rail);
 
     auto* main = new QVBoxLayout;
-    // Its width never holds the window open: what does not fit goes to a second row.
+    // Two rows of one shape on every screen: the way around and the screen's
+    // title above, the display tools below, flowing onto more rows rather
+    // than holding the window open.
     auto* headerBox = new QWidget(m_frame);
     headerBox->setObjectName("header");
     headerBox->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* headerRows = new QVBoxLayout(headerBox);
-    headerRows->setContentsMargins(0, 0, 0, 0);
+    spaceLayout(headerRows, 2, 1, 1);
     auto* header = new QHBoxLayout;
     headerRows->addLayout(header);
     m_back = new QPushButton(m_ui.text("shell", "back") + "  Esc", m_frame);
@@ -505,7 +511,7 @@ void AppShell::buildFrame() {
     header->addWidget(m_back);
     m_title = heading("", m_frame, shell::TextRole::Title);
     header->addWidget(m_title, 1);
-    addHeaderControls(header);
+    addHeaderControls(header, headerRows);
     auto* smaller = new QPushButton(m_ui.text("shell", "smallerText") + "  Ctrl -", m_frame);
     auto* bigger = new QPushButton(m_ui.text("shell", "biggerText") + "  Ctrl +", m_frame);
     smaller->setObjectName("smallerText");
@@ -528,12 +534,15 @@ void AppShell::buildFrame() {
     connect(help, &QPushButton::clicked, this, [this] { openHelp(); });
     header->addWidget(help);
     main->addWidget(headerBox);
-    keepFitting(headerBox, header, headerRows, m_tools);
 
     m_banner = new QWidget(m_frame);
     m_banner->setObjectName("practiceBanner");
     auto* bannerLayout = new QHBoxLayout(m_banner);
     bannerLayout->addWidget(plainLabel(m_ui.text("shell", "practiceBanner"), m_banner), 1);
+    auto* bannerButtons = new QWidget(m_banner);
+    auto* bannerFlow = new FlowLayout(bannerButtons);
+    spaceLayout(bannerFlow, 0, 2);
+    bannerLayout->addWidget(bannerButtons);
     auto* fresh = new QPushButton(m_ui.text("shell", "startFresh"), m_banner);
     auto* leave = new QPushButton(m_ui.text("shell", "leavePractice"), m_banner);
     connect(fresh, &QPushButton::clicked, this, [this] {
@@ -543,8 +552,8 @@ void AppShell::buildFrame() {
     });
     connect(leave, &QPushButton::clicked, this,
             [this] { run([&](auto done) { m_life.leave(std::move(done)); }); });
-    bannerLayout->addWidget(fresh);
-    bannerLayout->addWidget(leave);
+    bannerFlow->addWidget(fresh);
+    bannerFlow->addWidget(leave);
     main->addWidget(m_banner);
 
     m_content = new QStackedWidget(m_frame);
@@ -712,7 +721,7 @@ void AppShell::registerKeys() {
                                           [this, inFrame, n] { return inFrame() && m_heldBills->open(n); }));
 }
 
-void AppShell::addHeaderControls(QHBoxLayout* header) {
+void AppShell::addHeaderControls(QHBoxLayout* header, QVBoxLayout* rows) {
     auto* goTo = new QPushButton(m_ui.text("shell", "goTo") + "  Ctrl+K", m_frame);
     goTo->setObjectName("gotoButton");
     goTo->setIcon(icon("goTo"));
@@ -721,9 +730,9 @@ void AppShell::addHeaderControls(QHBoxLayout* header) {
 
     m_tools = new QWidget(m_frame);
     m_tools->setObjectName("displayTools");
-    auto* tools = new QHBoxLayout(m_tools);
-    tools->setContentsMargins(0, 0, 0, 0);
-    header->addWidget(m_tools);
+    auto* tools = new FlowLayout(m_tools);
+    spaceLayout(tools, 0, 2);
+    rows->addWidget(m_tools);
 
     m_viewSwitch = new QWidget(m_tools);
     auto* view = new QHBoxLayout(m_viewSwitch);

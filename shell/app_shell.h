@@ -37,7 +37,7 @@ protected:
 class CardButton : public KeyButton {
     Q_OBJECT
 public:
-    CardButton(const QString& title, const QString& body, QWidget* parent = nullptr);
+    CardButton(const QString& title, const QString& body, QWidget* parent = nullptr, std::string_view iconName = {});
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -46,6 +46,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    QWidget* m_icon = nullptr;
 };
 
 // What the shell hands the new-shop wizard: the lifecycle whose setup it
@@ -108,7 +111,7 @@ private:
     bool allowed(const NavEntry& target) const;
     void registerKeys();
     // Go-to, the view switch and the theme control of the header.
-    void addHeaderControls(QHBoxLayout* header);
+    void addHeaderControls(QHBoxLayout* header, QVBoxLayout* rows);
     void syncHeader();
     bool openPalette();
     bool openHelp();

@@ -167,6 +167,8 @@ std::vector<ClippedText> clippedTexts(const QWidget* root) {
             if (text.trimmed().isEmpty()) continue;
             why = labelMisfit(label);
         } else if (auto* button = qobject_cast<const QAbstractButton*>(w)) {
+            // A button that lays out labels of its own (a card) is judged by them.
+            if (button->layout()) continue;
             text = withoutMnemonic(button->text());
             if (text.trimmed().isEmpty()) continue;
             why = buttonMisfit(button);

@@ -7,6 +7,7 @@
 
 #include "app/text/date_format.h"
 #include "shell/navigation.h"
+#include "shell/icons.h"
 #include "shell/theme.h"
 
 namespace features::home {
@@ -41,12 +42,13 @@ HomeScreen::HomeScreen(const shell::ScreenContext& context, QWidget* parent) : Q
         const char* hint;
         const char* route;
         const char* tab;
+        const char* icon;
     };
     const Action actions[] = {
-        {"homeNewBill", "F8", "sale.bill", nullptr},
-        {"homeMoneyIn", "F6", "money.inout", "in"},
-        {"homePurchase", "F9", "purchase.entry", nullptr},
-        {"homeMoneyOut", "F5", "money.inout", "out"},
+        {"homeNewBill", "F8", "sale.bill", nullptr, "newBill"},
+        {"homeMoneyIn", "F6", "money.inout", "in", "moneyIn"},
+        {"homePurchase", "F9", "purchase.entry", nullptr, "goodsCame"},
+        {"homeMoneyOut", "F5", "money.inout", "out", "moneyOut"},
     };
     auto* grid = new QGridLayout;
     shell::spaceLayout(grid, 0, 3);
@@ -55,7 +57,9 @@ HomeScreen::HomeScreen(const shell::ScreenContext& context, QWidget* parent) : Q
         if (!context.registry.has(a.route)) continue;
         auto* b = new QPushButton(context.ui.text("shell", a.key) + QStringLiteral("  ") + a.hint, this);
         b->setObjectName(a.key);
-        shell::setButtonKind(b, i == 0 ? shell::ButtonKind::Primary : shell::ButtonKind::Card);
+        const auto kind = i == 0 ? shell::ButtonKind::Primary : shell::ButtonKind::Card;
+        shell::setButtonKind(b, kind);
+        b->setIcon(shell::icon(a.icon, kind));
         b->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);  // one height for the four tiles
         nlohmann::json params = nlohmann::json::object();
         if (a.tab) params["tab"] = a.tab;

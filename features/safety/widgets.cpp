@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "shell/app_shell.h"
+#include "shell/flow_layout.h"
 
 namespace features::safety {
 
@@ -30,9 +31,9 @@ int calendarDaysBetween(app::Clock::TimePoint earlier, app::Clock::TimePoint lat
 }
 
 ChipRow::ChipRow(const char* name, QWidget* parent)
-    : QWidget(parent), m_layout(new QHBoxLayout(this)), m_group(new QButtonGroup(this)) {
+    : QWidget(parent), m_layout(new shell::FlowLayout(this)), m_group(new QButtonGroup(this)) {
     setObjectName(name);
-    m_layout->setContentsMargins(0, 0, 0, 0);
+    shell::spaceLayout(m_layout, 0, 2);
     m_group->setExclusive(true);
 }
 
@@ -67,7 +68,6 @@ void ChipRow::setChips(const std::vector<std::pair<std::string, QString>>& chips
             emit chosen();
         });
     }
-    m_layout->addStretch();
 }
 
 }  // namespace features::safety

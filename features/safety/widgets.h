@@ -45,7 +45,7 @@ signals:
     void chosen();
 
 private:
-    QHBoxLayout* m_layout;
+    QLayout* m_layout;
     QButtonGroup* m_group;
     std::vector<std::pair<std::string, QString>> m_chips;
     std::string m_current;

@@ -44,7 +44,7 @@ SettingsScreen::SettingsScreen(const shell::ScreenContext& context, Services& se
     for (const auto& id : sections()) {
         auto* item = new QListWidgetItem(safetyText(m_ctx.ui, sectionTitleKey(id)), m_list);
         item->setData(Qt::UserRole, QString::fromStdString(id));
-        QWidget* page = id == "users"      ? static_cast<QWidget*>(new UsersSection(m_ctx, m_services, m_pages))
+        QWidget* page = id == "users"      ? buildUsers()
                         : id == "language" ? buildLanguage()
                                            : buildSafety();
         m_pages->addWidget(page);
@@ -71,6 +71,17 @@ bool SettingsScreen::eventFilter(QObject* watched, QEvent* event) {
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+QWidget* SettingsScreen::buildUsers() {
+    // Scrolls rather than squeezes at a big text scale on a small screen.
+    auto* scroll = new QScrollArea(m_pages);
+    scroll->setObjectName("usersScroll");
+    scroll->setWidgetResizable(true);
+    auto* users = new UsersSection(m_ctx, m_services, scroll);
+    scroll->setWidget(users);
+    scroll->setFocusProxy(users);
+    return scroll;
 }
 
 QWidget* SettingsScreen::buildLanguage() {
@@ -122,18 +133,22 @@ QWidget* SettingsScreen::buildSafety() {
         const char* route;
         const char* title;
         const char* body;
+        const char* icon;
     };
     const Link links[] = {
-        {"safety.backup", "linkBackup", "linkBackupBody"},     {"safety.trash", "linkTrash", "linkTrashBody"},
-        {"safety.activity", "linkActivity", "linkActivityBody"}, {"safety.check", "linkCheck", "linkCheckBody"},
-        {"safety.devices", "linkDevices", "linkDevicesBody"},  {"settings.staff", "linkStaff", "linkStaffBody"},
+        {"safety.backup", "linkBackup", "linkBackupBody", "backup"},
+        {"safety.trash", "linkTrash", "linkTrashBody", "trash"},
+        {"safety.activity", "linkActivity", "linkActivityBody", "activity"},
+        {"safety.check", "linkCheck", "linkCheckBody", "dataCheck"},
+        {"safety.devices", "linkDevices", "linkDevicesBody", "devices"},
+        {"settings.staff", "linkStaff", "linkStaffBody", "parties"},
     };
     shell::Navigator* nav = &m_ctx.nav;
     for (const auto& link : links) {
         // A screen this program does not have yet is not offered.
         const shell::ScreenInfo* info = m_ctx.registry.find(link.route);
         if (!info || !info->create) continue;
-        auto* b = new shell::CardButton(safetyText(ui, link.title), safetyText(ui, link.body), page);
+        auto* b = new shell::CardButton(safetyText(ui, link.title), safetyText(ui, link.body), page, link.icon);
         b->setObjectName(QString("link-") + link.route);
         const std::string route = link.route;
         connect(b, &QPushButton::clicked, this, [nav, route] { nav->go({route, nlohmann::json::object()}); });

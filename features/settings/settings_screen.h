@@ -29,6 +29,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QWidget* buildUsers();
     QWidget* buildLanguage();
     QWidget* buildSafety();
 

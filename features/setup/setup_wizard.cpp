@@ -23,6 +23,7 @@
 #include "app/tax/gstin.h"
 #include "app/tax/states.h"
 #include "app/units/format.h"
+#include "shell/flow_layout.h"
 #include "shell/labels.h"
 #include "shell/app_shell.h"
 #include "shell/pin_pad.h"
@@ -68,7 +69,8 @@ const std::pair<std::string_view, app::company::ShopGroup> kGroups[] = {
     {"specialty", app::company::ShopGroup::Specialty},
 };
 
-const QSize kTypeCell(244, 48);
+// A type's cell: two lines of text at the current scale.
+QSize typeCell() { return {shell::space(61), shell::space(13)}; }
 
 
 bool hindiNames(Language l) {
@@ -154,7 +156,7 @@ SetupWizard::SetupWizard(const shell::UiContext& ui, WizardMode mode, SetupAnswe
     footer->addStretch();
     m_next = new QPushButton(this);
     m_next->setObjectName("next");
-    m_next->setMinimumWidth(160);
+    shell::setButtonKind(m_next, shell::ButtonKind::Primary);
     connect(m_next, &QPushButton::clicked, this, [this] { next(); });
     footer->addWidget(m_next);
     outer->addLayout(footer);
@@ -461,7 +463,7 @@ QWidget* SetupWizard::buildGst() {
     layout->addWidget(m_stateSearch);
     m_states = new QListWidget(p);
     m_states->setObjectName("stateList");
-    m_states->setMinimumHeight(180);
+    m_states->setMinimumHeight(shell::space(45));
     const bool hindi = hindiNames(m_ui.language.get());
     for (const auto& s : app::tax::states()) {
         auto* item =
@@ -568,13 +570,15 @@ QWidget* SetupWizard::buildType() {
     m_typeBody = plainLabel("", p, "typeBody");
     layout->addWidget(m_typeBody);
 
-    // Two rows of five: the group names of every language fit without scrolling.
-    auto* chips = new QGridLayout;
-    int chipCount = 0;
+    // As many to a row as fit: the group names of every language show whole.
+    auto* chipBox = new QWidget(p);
+    auto* chips = new shell::FlowLayout(chipBox);
+    shell::spaceLayout(chips, 0, 2);
     auto* group = new QButtonGroup(p);
     const auto addChip = [&](const std::string& code, const QString& label) {
         auto* chip = new QPushButton(label, p);
         chip->setObjectName(QString("chip-") + QString::fromStdString(code.empty() ? "all" : code));
+        shell::setButtonKind(chip, shell::ButtonKind::Chip);
         chip->setCheckable(true);
         chip->setChecked(code == m_group);
         group->addButton(chip);
@@ -583,13 +587,12 @@ QWidget* SetupWizard::buildType() {
             m_typeSearch->clear();
             fillTypes();
         });
-        chips->addWidget(chip, chipCount / 5, chipCount % 5);
-        ++chipCount;
+        chips->addWidget(chip);
     };
     addChip("", text("groupAll"));
     for (const auto& [code, g] : kGroups)
         addChip(std::string(code), text(app::company::labelTextKey("group", code)));
-    layout->addLayout(chips);
+    layout->addWidget(chipBox);
 
     m_typeSearch = new QLineEdit(p);
     m_typeSearch->setObjectName("typeSearch");
@@ -616,8 +619,8 @@ QWidget* SetupWizard::buildType() {
     // Two lines a cell: long names in Tamil or Malayalam wrap instead of being cut.
     m_types->setWordWrap(true);
     m_types->setTextElideMode(Qt::ElideNone);
-    m_types->setGridSize(QSize(kTypeCell.width() + 6, kTypeCell.height() + 4));
-    m_types->setMinimumHeight(220);
+    m_types->setGridSize(typeCell() + QSize(shell::space(2), shell::space(1)));
+    m_types->setMinimumHeight(shell::space(55));
     connect(m_types, &QListWidget::itemClicked, this, [this](QListWidgetItem* item) {
         chooseType(item->data(Qt::UserRole).toString().toStdString());
     });
@@ -671,7 +674,7 @@ void SetupWizard::fillTypes() {
             (checked ? QString::fromUtf8("\u2713 ") : QString("   ")) + typeName(id), m_types);
         item->setData(Qt::UserRole, QString::fromStdString(id));
         item->setToolTip(typeName(id));
-        item->setSizeHint(kTypeCell);
+        item->setSizeHint(typeCell());
         if (checked) {
             QFont f = item->font();
             f.setBold(true);
