@@ -537,12 +537,11 @@ void AppShell::buildFrame() {
 
     m_banner = new QWidget(m_frame);
     m_banner->setObjectName("practiceBanner");
-    auto* bannerLayout = new QHBoxLayout(m_banner);
-    bannerLayout->addWidget(plainLabel(m_ui.text("shell", "practiceBanner"), m_banner), 1);
-    auto* bannerButtons = new QWidget(m_banner);
-    auto* bannerFlow = new FlowLayout(bannerButtons);
-    spaceLayout(bannerFlow, 0, 2);
-    bannerLayout->addWidget(bannerButtons);
+    // One row where it fits; on a narrow window the words take the width and
+    // the buttons go below them.
+    auto* bannerFlow = new FlowLayout(m_banner);
+    spaceLayout(bannerFlow, 3, 2, 2);
+    bannerFlow->addWidget(plainLabel(m_ui.text("shell", "practiceBanner"), m_banner));
     auto* fresh = new QPushButton(m_ui.text("shell", "startFresh"), m_banner);
     auto* leave = new QPushButton(m_ui.text("shell", "leavePractice"), m_banner);
     connect(fresh, &QPushButton::clicked, this, [this] {

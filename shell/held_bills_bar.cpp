@@ -1,5 +1,7 @@
 #include "shell/held_bills_bar.h"
 
+#include "shell/theme.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -53,6 +55,7 @@ void HeldBillsBar::rebuild() {
         none->setObjectName("noHeldBills");
         none->setTextFormat(Qt::PlainText);
         none->setWordWrap(true);
+        setTextRole(none, TextRole::Caption);
         m_row->addWidget(none, 1);
         return;
     }

@@ -1,5 +1,7 @@
 #include "shell/number_field.h"
 
+#include "shell/theme.h"
+
 #include <QEvent>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -389,7 +391,7 @@ CalculatorPanel::CalculatorPanel(const UiContext& ui, const QString& seed, QWidg
     const auto addKey = [&](const QString& label, const QString& input, int row, int col, const char* name) {
         auto* b = new QPushButton(label, this);
         b->setFocusPolicy(Qt::NoFocus);  // typing stays in the display
-        b->setMinimumSize(48, 40);
+        b->setMinimumSize(space(12), space(10));
         b->setObjectName(name ? QString::fromLatin1(name) : QStringLiteral("calcKey-") + input);
         connect(b, &QPushButton::clicked, this, [this, input] { press(input); });
         grid->addWidget(b, row, col);

@@ -121,7 +121,7 @@ BackupScreen::BackupScreen(const shell::ScreenContext& context, Services& servic
     fl->addWidget(m_count);
     m_list = new QListWidget(files);
     m_list->setObjectName("backupList");
-    m_list->setMinimumHeight(160);
+    m_list->setMinimumHeight(shell::space(40));
     fl->addWidget(m_list);
     m_noFiles = plainLabel(safetyText(ui, "noBackupsYet"), files, "noBackups");
     fl->addWidget(m_noFiles);

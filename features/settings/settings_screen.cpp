@@ -39,7 +39,7 @@ SettingsScreen::SettingsScreen(const shell::ScreenContext& context, Services& se
     auto* layout = new QHBoxLayout(this);
     m_list = new QListWidget(this);
     m_list->setObjectName("settingsSections");
-    m_list->setMaximumWidth(240);
+    m_list->setMaximumWidth(shell::space(60));
     m_pages = new QStackedWidget(this);
     for (const auto& id : sections()) {
         auto* item = new QListWidgetItem(safetyText(m_ctx.ui, sectionTitleKey(id)), m_list);

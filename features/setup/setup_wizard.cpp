@@ -272,7 +272,7 @@ QWidget* SetupWizard::buildLanguage() {
                 m_problem->setText(m_ui.errorText(std::current_exception()));
             }
         });
-        layout->addSpacing(12);
+        layout->addSpacing(shell::space(3));
         layout->addWidget(practice);
     }
     layout->addStretch();
@@ -302,7 +302,7 @@ QWidget* SetupWizard::buildShop() {
     QWidget* p = page(text("shopTitle"), text("shopBody"), layout);
     p->setObjectName("stepShop");
     const auto field = [&](const char* label, const char* name, std::string& target, int max) {
-        layout->addSpacing(8);
+        layout->addSpacing(shell::space(2));
         layout->addWidget(plainLabel(text(label), p));
         auto* edit = new QLineEdit(QString::fromStdString(target), p);
         edit->setObjectName(name);
@@ -327,7 +327,7 @@ QWidget* SetupWizard::buildOwner() {
     QVBoxLayout* layout = nullptr;
     QWidget* p = page(text("ownerTitle"), text("ownerBody"), layout);
     p->setObjectName("stepOwner");
-    layout->addSpacing(8);
+    layout->addSpacing(shell::space(2));
     layout->addWidget(plainLabel(text("ownerName"), p));
     m_ownerName = new QLineEdit(QString::fromStdString(m_answers.ownerName), p);
     m_ownerName->setObjectName("ownerName");
@@ -339,7 +339,7 @@ QWidget* SetupWizard::buildOwner() {
     layout->addWidget(m_ownerName);
     m_ownerNameProblem = fieldProblem(p, "ownerNameProblem");
     layout->addWidget(m_ownerNameProblem);
-    layout->addSpacing(8);
+    layout->addSpacing(shell::space(2));
     layout->addWidget(plainLabel(text("ownerPhone"), p));
     auto* phone = new QLineEdit(QString::fromStdString(m_answers.phone), p);
     phone->setObjectName("phone");
@@ -431,7 +431,7 @@ QWidget* SetupWizard::buildGst() {
     QVBoxLayout* layout = nullptr;
     QWidget* p = page(text("gstTitle"), text("gstBody"), layout);
     p->setObjectName("stepGst");
-    layout->addSpacing(8);
+    layout->addSpacing(shell::space(2));
     layout->addWidget(plainLabel(text("gstinLabel"), p));
     m_gstin = new QLineEdit(QString::fromStdString(m_answers.gstin), p);
     m_gstin->setObjectName("gstin");
@@ -442,7 +442,7 @@ QWidget* SetupWizard::buildGst() {
     m_gstinStatus = plainLabel("", p, "gstinStatus");
     layout->addWidget(m_gstinStatus);
 
-    layout->addSpacing(8);
+    layout->addSpacing(shell::space(2));
     layout->addWidget(plainLabel(text("stateLabel"), p));
     m_stateHint = plainLabel(text("stateFromGstin"), p, "stateHint");
     layout->addWidget(m_stateHint);
@@ -781,7 +781,7 @@ QWidget* SetupWizard::buildSummary() {
             if (u.code == code) units << qs(hindiNames(lang) ? u.nameHi : u.name);
     line("sumUnits", list(units), "sumUnits");
 
-    layout->addSpacing(8);
+    layout->addSpacing(shell::space(2));
     layout->addLayout(grid);
     layout->addStretch();
     return p;
