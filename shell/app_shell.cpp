@@ -494,9 +494,9 @@ void AppShell::buildFrame() {
     columns->addWidget(rail);
 
     auto* main = new QVBoxLayout;
-    // Two rows of one shape on every screen: the way around and the screen's
-    // title above, the display tools below, flowing onto more rows rather
-    // than holding the window open.
+    // One shape on every screen: Back and the screen's title above, the
+    // header's controls below, flowing onto more rows rather than holding a
+    // narrow window open.
     auto* headerBox = new QWidget(m_frame);
     headerBox->setObjectName("header");
     headerBox->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -511,7 +511,7 @@ void AppShell::buildFrame() {
     header->addWidget(m_back);
     m_title = heading("", m_frame, shell::TextRole::Title);
     header->addWidget(m_title, 1);
-    addHeaderControls(header, headerRows);
+    addHeaderControls(headerRows);
     auto* smaller = new QPushButton(m_ui.text("shell", "smallerText") + "  Ctrl -", m_frame);
     auto* bigger = new QPushButton(m_ui.text("shell", "biggerText") + "  Ctrl +", m_frame);
     smaller->setObjectName("smallerText");
@@ -527,12 +527,12 @@ void AppShell::buildFrame() {
     connect(lock, &QPushButton::clicked, this, [this] { m_life.lock(); showPhase(); });
     m_tools->layout()->addWidget(smaller);
     m_tools->layout()->addWidget(bigger);
-    header->addWidget(lock);
+    m_tools->layout()->addWidget(lock);
     auto* help = new QPushButton(m_ui.text("shell", "help") + "  F1", m_frame);
     help->setObjectName("help");
     help->setIcon(icon("help"));
     connect(help, &QPushButton::clicked, this, [this] { openHelp(); });
-    header->addWidget(help);
+    m_tools->layout()->addWidget(help);
     main->addWidget(headerBox);
 
     m_banner = new QWidget(m_frame);
@@ -720,18 +720,17 @@ void AppShell::registerKeys() {
                                           [this, inFrame, n] { return inFrame() && m_heldBills->open(n); }));
 }
 
-void AppShell::addHeaderControls(QHBoxLayout* header, QVBoxLayout* rows) {
+void AppShell::addHeaderControls(QVBoxLayout* rows) {
     auto* goTo = new QPushButton(m_ui.text("shell", "goTo") + "  Ctrl+K", m_frame);
     goTo->setObjectName("gotoButton");
     goTo->setIcon(icon("goTo"));
     connect(goTo, &QPushButton::clicked, this, [this] { openPalette(); });
-    header->addWidget(goTo);
-
     m_tools = new QWidget(m_frame);
     m_tools->setObjectName("displayTools");
     auto* tools = new FlowLayout(m_tools);
     spaceLayout(tools, 0, 2);
     rows->addWidget(m_tools);
+    tools->addWidget(goTo);
 
     m_viewSwitch = new QWidget(m_tools);
     auto* view = new QHBoxLayout(m_viewSwitch);

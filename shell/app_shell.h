@@ -110,8 +110,8 @@ private:
     void savePrefs();
     bool allowed(const NavEntry& target) const;
     void registerKeys();
-    // Go-to, the view switch and the theme control of the header.
-    void addHeaderControls(QHBoxLayout* header, QVBoxLayout* rows);
+    // The header's second row: Go-to, the view, theme and language controls, the text size, Lock and Help.
+    void addHeaderControls(QVBoxLayout* rows);
     void syncHeader();
     bool openPalette();
     bool openHelp();

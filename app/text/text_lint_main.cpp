@@ -5,6 +5,7 @@
 //   tarlo_text_lint <i18n folder>
 
 #include <filesystem>
+#include <sstream>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -22,8 +23,9 @@ int main(int argc, char** argv) {
     auto findings = lintTexts(files);
     // The glossary beside the texts says which words each language keeps to.
     std::ifstream glossary(root / "GLOSSARY.md", std::ios::binary);
-    const std::string glossaryText((std::istreambuf_iterator<char>(glossary)), std::istreambuf_iterator<char>());
-    const auto wrongWords = lintGlossary(files, readAvoidedWords(glossaryText));
+    std::ostringstream glossaryText;
+    glossaryText << glossary.rdbuf();
+    const auto wrongWords = lintGlossary(files, readAvoidedWords(glossaryText.str()));
     findings.insert(findings.end(), wrongWords.begin(), wrongWords.end());
     for (const auto& info : languages()) {
         bool header = false;

@@ -13,6 +13,7 @@
 #include "features/safety/widgets.h"
 #include "features/settings/users_section.h"
 #include "shell/dialogs.h"
+#include "shell/flow_layout.h"
 #include "shell/language_choice.h"
 #include "shell/app_shell.h"
 #include "shell/navigation.h"
@@ -159,7 +160,9 @@ QWidget* SettingsScreen::buildSafety() {
     auto* practice = card(page, "practiceShopCard");
     practice->layout()->addWidget(heading(safetyText(ui, "practiceTitle"), practice, shell::TextRole::Heading));
     practice->layout()->addWidget(plainLabel(safetyText(ui, "practiceShopBody"), practice));
-    auto* row = new QHBoxLayout;
+    auto* buttons = new QWidget(practice);
+    auto* row = new shell::FlowLayout(buttons);
+    shell::spaceLayout(row, 0, 2);
     if (!company || !company->practice) {
         auto* open = new QPushButton(safetyText(ui, "openPractice"), practice);
         open->setObjectName("openPractice");
@@ -183,8 +186,7 @@ QWidget* SettingsScreen::buildSafety() {
         connect(again, &QPushButton::clicked, this, [nav] { nav->go({"settings.setup", nlohmann::json::object()}); });
         row->addWidget(again);
     }
-    row->addStretch();
-    static_cast<QVBoxLayout*>(practice->layout())->addLayout(row);
+    practice->layout()->addWidget(buttons);
     l->addWidget(practice);
 
     auto* more = card(page, "morePcsCard");
@@ -192,10 +194,17 @@ QWidget* SettingsScreen::buildSafety() {
     more->layout()->addWidget(plainLabel(safetyText(ui, "morePcsLead"), more));
     more->layout()->addWidget(plainLabel(safetyText(ui, "morePcsBody"), more));
     for (const char* key : {"morePcs", "phoneWifi", "phoneAttendance"}) {
-        auto* off = new QCheckBox(safetyText(ui, key) + " · " + safetyText(ui, "comingSoon"), more);
+        // A box that cannot be ticked yet, its words wrapping beside it.
+        auto* line = new QHBoxLayout;
+        auto* off = new QCheckBox(more);
         off->setEnabled(false);
         off->setChecked(false);
-        more->layout()->addWidget(off);
+        auto* words = plainLabel(safetyText(ui, key) + " · " + safetyText(ui, "comingSoon"), more);
+        words->setEnabled(false);
+        off->setAccessibleName(words->text());
+        line->addWidget(off, 0, Qt::AlignTop);
+        line->addWidget(words, 1);
+        static_cast<QVBoxLayout*>(more->layout())->addLayout(line);
     }
     l->addWidget(more);
     l->addStretch();
