@@ -282,7 +282,7 @@ void AppShell::showPhase() {
             } else {
                 m_banner->setVisible(m_life.company() && m_life.company()->practice);
                 setCurrentWidget(m_frame);
-                const auto userId = m_life.user() ? std::optional(m_life.user()->id) : std::nullopt;
+                const std::int64_t userId = m_life.user() ? m_life.user()->id : 0;
                 if (!allowed(m_nav.current()))
                     m_nav.reset();  // someone else unlocked, without the right to this screen
                 else if (m_shown == m_nav.current() && m_shownFor == userId && m_content->count() > 0)
@@ -627,7 +627,7 @@ void AppShell::showScreen() {
     m_heldBills->setCurrent(entry);
     syncHeader();
     m_shown = entry;
-    m_shownFor = m_life.user() ? std::optional(m_life.user()->id) : std::nullopt;
+    m_shownFor = m_life.user() ? m_life.user()->id : 0;
     while (m_content->count() > 0) {
         QWidget* old = m_content->widget(0);
         m_content->removeWidget(old);

@@ -159,7 +159,7 @@ private:
     // What the content shows, and for whom: unlocking as the same user keeps
     // that screen as it was, typed text included.
     std::optional<NavEntry> m_shown;
-    std::optional<std::int64_t> m_shownFor;
+    std::int64_t m_shownFor = 0;  // user id; 0 for nobody
     bool m_preloadScheduled = false;
     bool m_closing = false;
 };

@@ -8,7 +8,8 @@ namespace shell {
 // Lays its items out in rows, left to right, starting a new row when the
 // next item does not fit, so that a row of buttons or chips never runs off
 // a narrow window or a big text scale. An item wider than the row is given
-// the row's width (a wrapping label wraps to it).
+// the row's width (a wrapping label wraps to it). The widget it lays out
+// keeps the height its rows need.
 class FlowLayout : public QLayout {
 public:
     explicit FlowLayout(QWidget* parent = nullptr);

@@ -69,6 +69,7 @@ ActivityScreen::ActivityScreen(const shell::ScreenContext& context, Services&, Q
                          "activityEmpty");
     m_empty->setVisible(false);
     layout->addWidget(m_empty);
+    layout->addStretch();  // takes the room of the list while it is hidden
     m_footer = plainLabel("", this, "activityFooter");
     layout->addWidget(m_footer);
 

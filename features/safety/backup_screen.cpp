@@ -80,6 +80,7 @@ BackupScreen::BackupScreen(const shell::ScreenContext& context, Services& servic
     auto* nowRow = new QHBoxLayout;
     m_backupNow = new QPushButton(safetyText(ui, "backupNow"), status);
     m_backupNow->setObjectName("backupNow");
+    shell::setButtonKind(m_backupNow, shell::ButtonKind::Primary);
     nowRow->addWidget(m_backupNow);
     m_busy = new QProgressBar(status);
     m_busy->setRange(0, 0);

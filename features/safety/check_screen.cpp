@@ -65,6 +65,7 @@ CheckScreen::CheckScreen(const shell::ScreenContext& context, Services& services
     layout->addWidget(m_busy);
     m_run = new QPushButton(safetyText(ui, "checkNow"), this);
     m_run->setObjectName("checkNow");
+    shell::setButtonKind(m_run, shell::ButtonKind::Primary);
     layout->addWidget(m_run, 0, Qt::AlignLeft);
     auto* scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);

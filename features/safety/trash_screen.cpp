@@ -51,6 +51,7 @@ TrashScreen::TrashScreen(const shell::ScreenContext& context, Services& services
     layout->addWidget(m_list, 1);
     m_empty = plainLabel(safetyText(ui, "trashEmpty") + "\n" + safetyText(ui, "trashEmptyBody"), this, "trashEmpty");
     layout->addWidget(m_empty);
+    layout->addStretch();  // takes the room of the list while it is hidden
     auto* row = new QHBoxLayout;
     m_bringBack = new QPushButton(safetyText(ui, "bringBack") + "  Enter", this);
     m_bringBack->setObjectName("bringBack");
