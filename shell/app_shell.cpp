@@ -555,9 +555,16 @@ void AppShell::buildFrame() {
     bannerFlow->addWidget(leave);
     main->addWidget(m_banner);
 
-    m_content = new QStackedWidget(m_frame);
+    // A screen taller than the room left on a small window at a big text
+    // scrolls; it never squeezes the header, banner or footer off the window.
+    auto* contentScroll = new QScrollArea(m_frame);
+    contentScroll->setObjectName("contentScroll");
+    contentScroll->setWidgetResizable(true);
+    contentScroll->setFocusPolicy(Qt::NoFocus);
+    m_content = new QStackedWidget(contentScroll);
     m_content->setObjectName("content");
-    main->addWidget(m_content, 1);
+    contentScroll->setWidget(m_content);
+    main->addWidget(contentScroll, 1);
 
     m_undoToast = new UndoToast(m_ui, m_keys, m_frame);
     main->addWidget(m_undoToast);

@@ -5,10 +5,7 @@
 
 namespace shell {
 
-FlowLayout::FlowLayout(QWidget* parent) : QLayout(parent) {
-    // Its widget is as tall as its rows, never stretched by spare room.
-    if (parent) parent->setSizePolicy(parent->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
-}
+FlowLayout::FlowLayout(QWidget* parent) : QLayout(parent) {}
 
 FlowLayout::~FlowLayout() {
     while (QLayoutItem* item = takeAt(0)) delete item;

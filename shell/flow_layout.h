@@ -8,8 +8,9 @@ namespace shell {
 // Lays its items out in rows, left to right, starting a new row when the
 // next item does not fit, so that a row of buttons or chips never runs off
 // a narrow window or a big text scale. An item wider than the row is given
-// the row's width (a wrapping label wraps to it). The widget it lays out
-// keeps the height its rows need.
+// the row's width (a wrapping label wraps to it). Its widget takes the
+// height of its rows from the parent layout (height for width); a parent
+// that has spare room gives it to a stretch, not to the rows.
 class FlowLayout : public QLayout {
 public:
     explicit FlowLayout(QWidget* parent = nullptr);

@@ -12,6 +12,7 @@
 
 #include "shell/app_shell.h"
 #include "shell/pin_pad.h"
+#include "shell/text_fit.h"
 #include "shell/theme.h"
 #include "tests/support/test_program.h"
 
@@ -175,6 +176,32 @@ TEST(Look, TextScaleReachesEveryWidgetAtOnce) {
     EXPECT_EQ(QFontInfo(lock->font()).pixelSize(), 21);
     EXPECT_EQ(QFontInfo(title->font()).pixelSize(), int(std::lround(titleAt1 * 1.5)));
     EXPECT_GE(lock->sizeHint().height(), heightAt1 * 1.4);
+}
+
+// The smallest window the program allows, the biggest text, the longest
+// words: every text of the frame and its screens shows whole.
+TEST(Look, NothingIsCutOnASmallScreenAtTheBiggestText) {
+    tarlo::test::TestProgram t;
+    t.program->window.resize(1024, 640);
+    t.start();
+    t.enterPractice(app::books::kPracticeOwnerPin);
+    AppShell& shell = t.shell();
+    auto* bigger = shell.findChild<QPushButton*>("biggerText");
+    for (int i = 0; i < 5; ++i) bigger->click();
+    ASSERT_DOUBLE_EQ(currentScale(), 1.5);
+    for (const auto language : {app::text::Language::Hi, app::text::Language::Ta}) {
+        t.program->language.set(language);
+        for (const auto& [route, params] : std::vector<std::pair<std::string, nlohmann::json>>{
+                 {"home", nlohmann::json::object()},
+                 {"settings.home", {{"section", "safety"}}},
+                 {"safety.activity", nlohmann::json::object()}}) {
+            t.go(route, params);
+            QTest::qWait(50);  // layouts settle on the next turn
+            QStringList cut;
+            for (const auto& c : clippedTexts(&t.program->window)) cut << describe(c);
+            EXPECT_TRUE(cut.isEmpty()) << route << ": " << cut.join("\n").toStdString();
+        }
+    }
 }
 
 }  // namespace

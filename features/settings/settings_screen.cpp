@@ -74,11 +74,16 @@ bool SettingsScreen::eventFilter(QObject* watched, QEvent* event) {
     return QWidget::eventFilter(watched, event);
 }
 
-QWidget* SettingsScreen::buildUsers() {
-    // Scrolls rather than squeezes at a big text scale on a small screen.
+QScrollArea* SettingsScreen::scrollingPage(const char* name) {
+    // A section scrolls rather than squeezes at a big text scale on a small screen.
     auto* scroll = new QScrollArea(m_pages);
-    scroll->setObjectName("usersScroll");
+    scroll->setObjectName(name);
     scroll->setWidgetResizable(true);
+    return scroll;
+}
+
+QWidget* SettingsScreen::buildUsers() {
+    auto* scroll = scrollingPage("usersScroll");
     auto* users = new UsersSection(m_ctx, m_services, scroll);
     scroll->setWidget(users);
     scroll->setFocusProxy(users);
@@ -87,9 +92,7 @@ QWidget* SettingsScreen::buildUsers() {
 
 QWidget* SettingsScreen::buildLanguage() {
     const auto& ui = m_ctx.ui;
-    auto* scroll = new QScrollArea(m_pages);
-    scroll->setObjectName("languageSection");
-    scroll->setWidgetResizable(true);
+    auto* scroll = scrollingPage("languageSection");
     auto* page = new QWidget(scroll);
     auto* l = new QVBoxLayout(page);
     scroll->setWidget(page);
@@ -120,10 +123,7 @@ QWidget* SettingsScreen::buildLanguage() {
 
 QWidget* SettingsScreen::buildSafety() {
     const auto& ui = m_ctx.ui;
-    auto* scroll = new QScrollArea(m_pages);
-    scroll->setObjectName("safetySection");
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
+    auto* scroll = scrollingPage("safetySection");
     auto* page = new QWidget(scroll);
     auto* l = new QVBoxLayout(page);
     scroll->setWidget(page);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QListWidget>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QWidget>
 #include <string>
@@ -29,6 +30,7 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    QScrollArea* scrollingPage(const char* name);
     QWidget* buildUsers();
     QWidget* buildLanguage();
     QWidget* buildSafety();
