@@ -21,6 +21,7 @@
 #include "shell/async.h"
 #include "shell/dialogs.h"
 #include "features/safety/widgets.h"
+#include "shell/flow_layout.h"
 #include "shell/auto_backup.h"
 
 namespace features::safety {
@@ -104,15 +105,16 @@ BackupScreen::BackupScreen(const shell::ScreenContext& context, Services& servic
     second->layout()->addWidget(heading(safetyText(ui, "pendriveTitle"), second, shell::TextRole::Heading));
     m_folder = plainLabel("", second, "pendriveFolder");
     second->layout()->addWidget(m_folder);
-    auto* folderRow = new QHBoxLayout;
+    auto* folderRowBox = new QWidget(second);
+    auto* folderRow = new shell::FlowLayout(folderRowBox);
+    shell::spaceLayout(folderRow, 0, 2);
     m_choose = new QPushButton(safetyText(ui, "chooseFolder"), second);
     m_choose->setObjectName("chooseFolder");
     m_remove = new QPushButton(safetyText(ui, "removeFolder"), second);
     m_remove->setObjectName("removeFolder");
     folderRow->addWidget(m_choose);
     folderRow->addWidget(m_remove);
-    folderRow->addStretch();
-    static_cast<QVBoxLayout*>(second->layout())->addLayout(folderRow);
+    second->layout()->addWidget(folderRowBox);
     layout->addWidget(second);
 
     auto* files = card(page, "backupsCard");
@@ -126,15 +128,16 @@ BackupScreen::BackupScreen(const shell::ScreenContext& context, Services& servic
     fl->addWidget(m_list);
     m_noFiles = plainLabel(safetyText(ui, "noBackupsYet"), files, "noBackups");
     fl->addWidget(m_noFiles);
-    auto* restoreRow = new QHBoxLayout;
+    auto* restoreRowBox = new QWidget(files);
+    auto* restoreRow = new shell::FlowLayout(restoreRowBox);
+    shell::spaceLayout(restoreRow, 0, 2);
     m_restore = new QPushButton(safetyText(ui, "restore"), files);
     m_restore->setObjectName("restore");
     m_restoreFile = new QPushButton(safetyText(ui, "restoreFromFile"), files);
     m_restoreFile->setObjectName("restoreFromFile");
     restoreRow->addWidget(m_restore);
     restoreRow->addWidget(m_restoreFile);
-    restoreRow->addStretch();
-    fl->addLayout(restoreRow);
+    fl->addWidget(restoreRowBox);
     fl->addWidget(plainLabel(safetyText(ui, "backupsFooter"), files));
     layout->addWidget(files);
 
@@ -150,15 +153,17 @@ BackupScreen::BackupScreen(const shell::ScreenContext& context, Services& servic
     m_closeCard = card(page, "closeCard");
     m_closeCard->layout()->addWidget(heading(safetyText(ui, "closeTitle"), m_closeCard, shell::TextRole::Heading));
     m_closeCard->layout()->addWidget(plainLabel(safetyText(ui, "closeBody"), m_closeCard));
-    auto* closeRow = new QHBoxLayout;
+    auto* closeRowBox = new QWidget(m_closeCard);
+    auto* closeRow = new shell::FlowLayout(closeRowBox);
+    shell::spaceLayout(closeRow, 0, 2);
     m_saveCopy = new QPushButton(safetyText(ui, "saveFullCopy"), m_closeCard);
     m_saveCopy->setObjectName("saveFullCopy");
     auto* closeBusinessButton = new QPushButton(safetyText(ui, "closeBusiness"), m_closeCard);
     closeBusinessButton->setObjectName("closeBusiness");
+    shell::setButtonKind(closeBusinessButton, shell::ButtonKind::Danger);
     closeRow->addWidget(m_saveCopy);
     closeRow->addWidget(closeBusinessButton);
-    closeRow->addStretch();
-    static_cast<QVBoxLayout*>(m_closeCard->layout())->addLayout(closeRow);
+    m_closeCard->layout()->addWidget(closeRowBox);
     m_closeCard->setVisible(false);
     layout->addWidget(m_closeCard);
     layout->addStretch();

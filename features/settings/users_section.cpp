@@ -9,6 +9,7 @@
 
 #include "app/safety/activity_log.h"
 #include "app/users/users.h"
+#include "shell/flow_layout.h"
 #include "shell/async.h"
 #include "shell/dialogs.h"
 #include "features/safety/widgets.h"
@@ -178,7 +179,9 @@ UsersSection::UsersSection(const shell::ScreenContext& context, Services& servic
     m_list = new QListWidget(this);
     m_list->setObjectName("userList");
     layout->addWidget(m_list, 1);
-    auto* row = new QHBoxLayout;
+    auto* rowBox = new QWidget(this);
+    auto* row = new shell::FlowLayout(rowBox);
+    shell::spaceLayout(row, 0, 2);
     m_pin = new QPushButton(safetyText(ui, "changePin"), this);
     m_pin->setObjectName("changePin");
     m_role = new QPushButton(safetyText(ui, "changeRole"), this);
@@ -190,8 +193,7 @@ UsersSection::UsersSection(const shell::ScreenContext& context, Services& servic
     row->addWidget(m_pin);
     row->addWidget(m_role);
     row->addWidget(m_onOff);
-    row->addStretch();
-    layout->addLayout(row);
+    layout->addWidget(rowBox);
     // Its own line: a long label in some languages would squeeze the buttons.
     layout->addWidget(m_detailed);
     m_message = plainLabel("", this, "usersMessage");
