@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <cmath>
 
-#include "shell/fonts.h"
+#include "print/fonts/bundled_fonts.h"
 
 namespace shell {
 
@@ -281,7 +281,7 @@ void applyLook(Theme theme, double scale) {
     if (QApplication::style()->name().compare("fusion", Qt::CaseInsensitive) != 0)
         QApplication::setStyle(QStyleFactory::create("Fusion"));
     QApplication::setPalette(themePalette(theme));
-    QFont font = bundledFont();
+    QFont font = print::bundledFont();
     font.setPixelSize(px(14));
     QApplication::setFont(font);
     qApp->setStyleSheet(styleSheet(currentColours()));
