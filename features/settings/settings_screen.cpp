@@ -82,6 +82,17 @@ QScrollArea* SettingsScreen::scrollingPage(const char* name) {
     return scroll;
 }
 
+QVBoxLayout* SettingsScreen::titledPage(const char* name, const char* titleKey, const char* bodyKey,
+                                        QScrollArea*& scroll, QWidget*& page) {
+    scroll = scrollingPage(name);
+    page = new QWidget(scroll);
+    auto* l = new QVBoxLayout(page);
+    scroll->setWidget(page);
+    l->addWidget(heading(safetyText(m_ctx.ui, titleKey), page, shell::TextRole::Title));
+    l->addWidget(plainLabel(safetyText(m_ctx.ui, bodyKey), page));
+    return l;
+}
+
 QWidget* SettingsScreen::buildUsers() {
     auto* scroll = scrollingPage("usersScroll");
     auto* users = new UsersSection(m_ctx, m_services, scroll);
@@ -92,12 +103,9 @@ QWidget* SettingsScreen::buildUsers() {
 
 QWidget* SettingsScreen::buildLanguage() {
     const auto& ui = m_ctx.ui;
-    auto* scroll = scrollingPage("languageSection");
-    auto* page = new QWidget(scroll);
-    auto* l = new QVBoxLayout(page);
-    scroll->setWidget(page);
-    l->addWidget(heading(safetyText(ui, "languageTitle"), page, shell::TextRole::Title));
-    l->addWidget(plainLabel(safetyText(ui, "languageBody"), page));
+    QScrollArea* scroll = nullptr;
+    QWidget* page = nullptr;
+    QVBoxLayout* l = titledPage("languageSection", "languageTitle", "languageBody", scroll, page);
     auto* grid = new QGridLayout;
     int n = 0;
     for (const auto& info : app::text::languages()) {
@@ -123,12 +131,9 @@ QWidget* SettingsScreen::buildLanguage() {
 
 QWidget* SettingsScreen::buildSafety() {
     const auto& ui = m_ctx.ui;
-    auto* scroll = scrollingPage("safetySection");
-    auto* page = new QWidget(scroll);
-    auto* l = new QVBoxLayout(page);
-    scroll->setWidget(page);
-    l->addWidget(heading(safetyText(ui, "safetyTitle"), page, shell::TextRole::Title));
-    l->addWidget(plainLabel(safetyText(ui, "safetyBody"), page));
+    QScrollArea* scroll = nullptr;
+    QWidget* page = nullptr;
+    QVBoxLayout* l = titledPage("safetySection", "safetyTitle", "safetyBody", scroll, page);
 
     struct Link {
         const char* route;

@@ -2,6 +2,7 @@
 
 #include <QListWidget>
 #include <QScrollArea>
+#include <QVBoxLayout>
 #include <QStackedWidget>
 #include <QWidget>
 #include <string>
@@ -31,6 +32,9 @@ protected:
 
 private:
     QScrollArea* scrollingPage(const char* name);
+    // A scrolling page that opens with its title and a line under it.
+    QVBoxLayout* titledPage(const char* name, const char* titleKey, const char* bodyKey, QScrollArea*& scroll,
+                            QWidget*& page);
     QWidget* buildUsers();
     QWidget* buildLanguage();
     QWidget* buildSafety();
