@@ -26,7 +26,7 @@ TEST(StartUp, PracticeShopByKeysAlone) {
     // No shops yet: the only card is the practice shop.
     EXPECT_EQ(focused()->objectName(), "practiceCard");
     QTest::keyClick(focused(), Qt::Key_Return);
-    ASSERT_TRUE(t.waitForPage("pinScreen"));
+    ASSERT_TRUE(t.waitForPage("pinScreen", 30000));  // the sample shop is built first; slow under sanitizers
 
     t.typePin("9999");
     EXPECT_EQ(t.page(), "pinScreen");  // wrong PIN stays
