@@ -44,10 +44,6 @@ const std::pair<Area, const char*> kRailAreas[] = {
     {Area::Reports, "areaReports"}, {Area::Settings, "areaSettings"},
 };
 
-}  // namespace
-
-namespace {
-
 // The card's icon, drawn at the current icon size in the card's state, so a
 // new theme or text scale reaches it like the words beside it.
 class CardIcon : public QWidget {
