@@ -12,10 +12,8 @@
 #include <QStylePainter>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <chrono>
 
 #include "app/backup/backup.h"
-#include "app/text/date_format.h"
 #include "app/text/error_message.h"
 #include "app/text/time_text.h"
 #include "shell/async.h"
@@ -106,7 +104,8 @@ QSize CardButton::minimumSizeHint() const {
     int words = 0;
     for (const QLabel* l : findChildren<QLabel*>()) {
         const QFontMetrics metrics(l->font());
-        for (const QString& word : l->text().split(QRegularExpression("\\s+"), Qt::SkipEmptyParts))
+        static const QRegularExpression spaces("\\s+");
+        for (const QString& word : l->text().split(spaces, Qt::SkipEmptyParts))
             words = std::max(words, metrics.horizontalAdvance(word));
     }
     const QMargins m = layout()->contentsMargins();
@@ -305,16 +304,8 @@ void AppShell::buildPicker() {
     for (const auto& c : m_life.companies()) {
         QString when;
         if (c.lastOpenedAt) {
-            const std::tm tm = app::localTime(app::parseIsoUtc(*c.lastOpenedAt));
-            using namespace app::text;
-            DateOptions options;
-            options.day = DayStyle::Numeric;
-            options.month = MonthStyle::Short;
-            options.hour = HourStyle::HourMinute;
-            const std::string stamp = formatDate(m_ui.language.get(),
-                                                 CalendarDate{tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday},
-                                                 options, TimeOfDay{tm.tm_hour, tm.tm_min});
-            when = m_ui.text("shell", "openedWhen", {{"when", stamp}});
+            when = m_ui.text("shell", "openedWhen",
+                             {{"when", app::text::whenText(m_ui.language.get(), *c.lastOpenedAt)}});
         }
         auto* card = new CardButton(QString::fromStdString(c.name), when, m_picker, "home");
         card->setObjectName(QString("company-%1").arg(c.id));
@@ -351,9 +342,9 @@ void AppShell::rebuildForLanguage() {
         m_pinPage->deleteLater();
         buildPin();
     }
-    // Never under the user's hands: a frame on show keeps its screen and
-    // whatever is typed in it.
-    if (m_frameLanguage != language && currentWidget() != m_frame) {
+    // Only ever because the user chose another language: the frame keeps its
+    // way back and shows the same screen afresh.
+    if (m_frameLanguage != language) {
         removeWidget(m_frame);
         m_frame->deleteLater();
         buildFrame();
@@ -361,19 +352,9 @@ void AppShell::rebuildForLanguage() {
 }
 
 void AppShell::relanguage() {
-    if (m_closing) return;
-    if (currentWidget() == m_frame) {
-        const bool banner = m_banner->isVisibleTo(m_frame);
-        QWidget* old = m_frame;
-        buildFrame();
-        m_banner->setVisible(banner);
-        setCurrentWidget(m_frame);
-        removeWidget(old);
-        old->deleteLater();
-        showScreen();
-    } else if (currentWidget() == m_pinPage || currentWidget() == m_picker) {
-        showPhase();  // the wizard changes the language as it goes, and stays
-    }
+    // The wizard changes the language as it goes, and stays as it is.
+    const QWidget* shown = currentWidget();
+    if (shown == m_frame || shown == m_pinPage || shown == m_picker) showPhase();
 }
 
 void AppShell::buildPin() {
@@ -586,13 +567,8 @@ void AppShell::buildFrame() {
             setTone(m_backupState, Tone::Bad);
             return;
         }
-        using namespace std::chrono;
         const auto when = *at;
-        // Calendar days where the shop is, not 24-hour spans.
-        const auto dayOf = [](const std::string& d) {
-            return sys_days{year{std::stoi(d.substr(0, 4))} / std::stoi(d.substr(5, 2)) / std::stoi(d.substr(8, 2))};
-        };
-        const auto days = (dayOf(app::localDate(m_ui.clock.now())) - dayOf(app::localDate(when))).count();
+        const int days = app::text::calendarDaysBetween(when, m_ui.clock.now());
         m_backupState->setText(m_ui.text("shell", "backupDays", {{"count", std::int64_t(days)},
                                                                  {"time", app::text::timeText(m_ui.language.get(), when)}}));
         // Green while yesterday's copy still covers the shop; amber once a whole day's work has none.

@@ -34,6 +34,14 @@ std::string timeText(Language language, Clock::TimePoint at) {
     return format(language, at, DayStyle::Omit, MonthStyle::Omit);
 }
 
+int calendarDaysBetween(Clock::TimePoint earlier, Clock::TimePoint later) {
+    const auto day = [](Clock::TimePoint t) {
+        const std::tm tm = localTime(t);
+        return std::chrono::sys_days{std::chrono::year{tm.tm_year + 1900} / (tm.tm_mon + 1) / tm.tm_mday};
+    };
+    return static_cast<int>((day(later) - day(earlier)).count());
+}
+
 std::string clockText(Language language, int minutesOfDay) {
     DateOptions options;
     options.hour = HourStyle::HourMinute;

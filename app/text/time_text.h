@@ -18,6 +18,9 @@ std::string whenText(Language language, Clock::TimePoint at);
 std::string whenText(Language language, const std::string& isoAt);
 // "5:05 pm"
 std::string timeText(Language language, Clock::TimePoint at);
+// Whole calendar days between two moments where the shop is, not 24-hour
+// spans: yesterday evening to this morning is one.
+int calendarDaysBetween(Clock::TimePoint earlier, Clock::TimePoint later);
 // A time of day given in minutes after midnight (a setting such as the
 // evening backup time): "8:00 pm".
 std::string clockText(Language language, int minutesOfDay);

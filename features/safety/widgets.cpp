@@ -1,8 +1,6 @@
 #include "features/safety/widgets.h"
 
-#include <QFrame>
 #include <QVBoxLayout>
-#include <chrono>
 
 #include "shell/app_shell.h"
 #include "shell/flow_layout.h"
@@ -21,14 +19,6 @@ QString safetyText(const shell::UiContext& ui, std::string_view key, const app::
     return ui.text("safety", key, args);
 }
 
-int calendarDaysBetween(app::Clock::TimePoint earlier, app::Clock::TimePoint later) {
-    using namespace std::chrono;
-    const auto day = [](app::Clock::TimePoint t) {
-        const std::tm tm = app::localTime(t);
-        return sys_days{year{tm.tm_year + 1900} / (tm.tm_mon + 1) / tm.tm_mday};
-    };
-    return static_cast<int>((day(later) - day(earlier)).count());
-}
 
 ChipRow::ChipRow(const char* name, QWidget* parent)
     : QWidget(parent), m_layout(new shell::FlowLayout(this)), m_group(new QButtonGroup(this)) {

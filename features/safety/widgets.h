@@ -28,9 +28,7 @@ QString safetyText(const shell::UiContext& ui, std::string_view key, const app::
 
 using app::text::timeText;
 using app::text::whenText;
-
-// Whole calendar days between two moments where the shop is.
-int calendarDaysBetween(app::Clock::TimePoint earlier, app::Clock::TimePoint later);
+using app::text::calendarDaysBetween;
 
 // A row of filter chips: one checked at a time, chosen by click, Space or Enter.
 class ChipRow : public QWidget {
