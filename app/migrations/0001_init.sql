@@ -422,6 +422,35 @@ CREATE TABLE stock_movements (
 CREATE INDEX stock_movements_item ON stock_movements(item_id, date);
 CREATE INDEX stock_movements_voucher ON stock_movements(voucher_id);
 
+-- Stock per item and godown (0 for movements without one, which count in the
+-- default godown), kept by the triggers below in the same transaction as the
+-- movement, so a list of 20,000 items reads one row per item and godown
+-- instead of summing every movement of every year.
+CREATE TABLE stock_totals (
+    item_id   INTEGER NOT NULL,
+    godown_id INTEGER NOT NULL,
+    qty       INTEGER NOT NULL,
+    PRIMARY KEY (item_id, godown_id)
+) WITHOUT ROWID;
+
+CREATE TRIGGER stock_totals_insert AFTER INSERT ON stock_movements
+BEGIN
+    INSERT INTO stock_totals (item_id, godown_id, qty) VALUES (NEW.item_id, coalesce(NEW.godown_id, 0), NEW.qty)
+    ON CONFLICT (item_id, godown_id) DO UPDATE SET qty = qty + excluded.qty;
+END;
+
+CREATE TRIGGER stock_totals_delete AFTER DELETE ON stock_movements
+BEGIN
+    UPDATE stock_totals SET qty = qty - OLD.qty WHERE item_id = OLD.item_id AND godown_id = coalesce(OLD.godown_id, 0);
+END;
+
+CREATE TRIGGER stock_totals_update AFTER UPDATE OF item_id, godown_id, qty ON stock_movements
+BEGIN
+    UPDATE stock_totals SET qty = qty - OLD.qty WHERE item_id = OLD.item_id AND godown_id = coalesce(OLD.godown_id, 0);
+    INSERT INTO stock_totals (item_id, godown_id, qty) VALUES (NEW.item_id, coalesce(NEW.godown_id, 0), NEW.qty)
+    ON CONFLICT (item_id, godown_id) DO UPDATE SET qty = qty + excluded.qty;
+END;
+
 -- Serial and IMEI numbers of items, and the bill lines that brought them in and took them out.
 CREATE TABLE item_serials (
     id             INTEGER PRIMARY KEY,
