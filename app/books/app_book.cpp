@@ -7,6 +7,7 @@
 #include "app/core/errors.h"
 #include "app/core/fs_path.h"
 #include "app/core/json.h"
+#include "app/core/utf8.h"
 #include "app/db/book_files.h"
 #include "app/schema/migrations.h"
 
@@ -34,12 +35,6 @@ CompanyRow rowOf(const db::Row& r) {
             r["last_opened_at"].optText()};
 }
 
-std::string trimmed(const std::string& s) {
-    const auto b = s.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos) return "";
-    const auto e = s.find_last_not_of(" \t\r\n");
-    return s.substr(b, e - b + 1);
-}
 
 }  // namespace
 
@@ -90,7 +85,7 @@ void stampOpened(db::Conn& app, std::int64_t id, const Clock& clock) {
 }
 
 void renameCompany(db::Conn& app, std::int64_t id, const std::string& name) {
-    app.execute("UPDATE companies SET name = ? WHERE id = ?", {trimmed(name), id});
+    app.execute("UPDATE companies SET name = ? WHERE id = ?", {utf8::trimmed(name), id});
 }
 
 nlohmann::json readAppSetting(db::Conn& app, const std::string& key, nlohmann::json fallback) {
@@ -118,7 +113,7 @@ AddedCompany addCompany(db::Commands& cmds, db::Book& app, const std::string& na
                                   const auto id = tx.execute(R"(
                                       INSERT INTO companies (name, file, is_practice, created_at)
                                       VALUES (?, ?, 0, ?))",
-                                                             {trimmed(name), "pending-" + std::to_string(ms),
+                                                             {utf8::trimmed(name), "pending-" + std::to_string(ms),
                                                               isoUtc(now)})
                                                       .lastInsertId;
                                   tx.execute("UPDATE companies SET file = ? WHERE id = ?",

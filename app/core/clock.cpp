@@ -81,6 +81,24 @@ bool isCalendarDate(std::string_view text) {
         .ok();
 }
 
+std::chrono::sys_days calendarDay(std::string_view date) {
+    if (!isCalendarDate(date)) throw AppError("dateNotReal");
+    const auto field = [&](std::size_t at, std::size_t n) {
+        int v = 0;
+        for (std::size_t i = at; i < at + n; ++i) v = v * 10 + (date[i] - '0');
+        return v;
+    };
+    using namespace std::chrono;
+    return sys_days{year{field(0, 4)} / month{unsigned(field(5, 2))} / day{unsigned(field(8, 2))}};
+}
+
+std::string dateText(std::chrono::sys_days day) {
+    const std::chrono::year_month_day ymd{day};
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04d-%02u-%02u", int(ymd.year()), unsigned(ymd.month()), unsigned(ymd.day()));
+    return buf;
+}
+
 void checkBookDate(std::string_view text) {
     if (!isCalendarDate(text)) throw AppError("dateNotReal");
     // Same fixed width, so text order is date order.

@@ -50,6 +50,15 @@ Clock::TimePoint parseIsoUtc(const std::string& text);
 // no 31 April, 29 February in leap years only).
 bool isCalendarDate(std::string_view text);
 
+// A calendar date as a day count, and back: "2026-12-14". calendarDay throws
+// AppError dateNotReal for anything but a calendar date.
+std::chrono::sys_days calendarDay(std::string_view date);
+std::string dateText(std::chrono::sys_days day);
+// The date `days` later (earlier when negative).
+inline std::string addDays(std::string_view date, int days) {
+    return dateText(calendarDay(date) + std::chrono::days(days));
+}
+
 // The days the books can hold: the financial years 1900-01 to 2099-00. A
 // shop's books, and every date typed into them, fall well inside; a date
 // outside is a slip of the keys ("2205" for "2025", "9999-12-31" for "never").

@@ -74,4 +74,23 @@ void append(std::string& out, char32_t cp) {
     }
 }
 
+std::string trimmed(std::string_view text) {
+    std::size_t begin = 0;
+    std::size_t end = text.size();
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t at = pos;
+        if (!isWhiteSpace(next(text, pos))) {
+            begin = at;
+            break;
+        }
+        begin = pos;
+    }
+    // Back from the end: find the last code point that is not white space.
+    std::size_t lastEnd = begin;
+    for (std::size_t pos = begin; pos < end;) {
+        if (!isWhiteSpace(next(text, pos))) lastEnd = pos;
+    }
+    return std::string(text.substr(begin, lastEnd - begin));
+}
+
 }  // namespace app::utf8

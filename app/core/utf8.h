@@ -29,6 +29,9 @@ constexpr bool isWhiteSpace(char32_t c) {
 // surrogates or code points past U+10FFFF.
 bool isValidUtf8(std::string_view text);
 
+// Without the white space (above) at either end: a name or code as typed or pasted.
+std::string trimmed(std::string_view text);
+
 inline bool isAscii(std::string_view text) {
     for (char c : text) {
         if (static_cast<unsigned char>(c) >= 0x80) return false;

@@ -1,8 +1,10 @@
 #include "app/safety/bring_back.h"
 
 #include "app/company/financial_year.h"
+#include "app/core/errors.h"
 #include "app/safety/activity_log.h"
 #include "app/safety/trash.h"
+#include "app/stock/items.h"
 #include "app/users/users.h"
 
 namespace app::safety {
@@ -24,17 +26,29 @@ std::optional<BroughtBack> bringBack(db::Tx& tx, std::int64_t trashId, std::int6
             break;
         }
         case TrashEntity::Item: {
-            // Deleting an item took its opening value out of the opening
-            // balances of `stock` and `capital`; coming back books it again.
-            const auto item = tx.select("SELECT opening_value FROM items WHERE id = ? AND deleted_at IS NOT NULL", {id});
-            tx.execute("UPDATE items SET deleted_at = NULL WHERE id = ?", {id});
-            if (!item.empty()) {
-                const auto value = item[0]["opening_value"].toInt();
-                if (value != 0) {
-                    tx.execute("UPDATE ledgers SET opening_balance = opening_balance + ? WHERE code = 'stock'", {value});
-                    tx.execute("UPDATE ledgers SET opening_balance = opening_balance - ? WHERE code = 'capital'", {value});
-                }
+            const auto item = tx.select(R"(
+                SELECT opening_value, barcode
+                FROM items
+                WHERE id = ?
+                  AND deleted_at IS NOT NULL)",
+                                        {id});
+            if (item.empty()) break;
+            // Its barcode may have gone to another item meanwhile; the unique
+            // index would refuse in words no shopkeeper reads.
+            if (const auto barcode = item[0]["barcode"].optText()) {
+                const auto holder = tx.select(R"(
+                    SELECT name
+                    FROM items
+                    WHERE barcode = ?
+                      AND deleted_at IS NULL)",
+                                              {*barcode});
+                if (!holder.empty())
+                    throw AppError("barcodeTakenOnBringBack",
+                                   {{"name", label}, {"barcode", *barcode}, {"other", holder[0]["name"].toText()}});
             }
+            tx.execute("UPDATE items SET deleted_at = NULL WHERE id = ?", {id});
+            // Deleting it took its opening value out of the opening balances.
+            stock::bookOpeningStockValue(tx, Paise{item[0]["opening_value"].toInt()});
             break;
         }
         case TrashEntity::Party:
@@ -63,13 +77,7 @@ std::int64_t sendBackToTrash(db::Tx& tx, TrashEntity entity, std::int64_t id, co
     users::requirePermission(tx, actingUserId, "records.delete", ownerPin, clock);
     if (entity == TrashEntity::Item) {
         const auto item = tx.select("SELECT opening_value FROM items WHERE id = ? AND deleted_at IS NULL", {id});
-        if (!item.empty()) {
-            const auto value = item[0]["opening_value"].toInt();
-            if (value != 0) {
-                tx.execute("UPDATE ledgers SET opening_balance = opening_balance - ? WHERE code = 'stock'", {value});
-                tx.execute("UPDATE ledgers SET opening_balance = opening_balance + ? WHERE code = 'capital'", {value});
-            }
-        }
+        if (!item.empty()) stock::bookOpeningStockValue(tx, -Paise{item[0]["opening_value"].toInt()});
     }
     const std::int64_t trashId = moveToTrash(tx, entity, id, label, actingUserId, clock);
     if (entity == TrashEntity::Party) {

@@ -239,14 +239,10 @@ std::optional<std::int64_t> parseEpochMillis(std::string_view s) {
     return duration_cast<milliseconds>(t.time_since_epoch()).count();
 }
 
-namespace {
-
-// Ranks of the primary names in the collation order of `locale`, equal
-// names sharing a rank. Sort keys are made once per name, so ordering
-// 100,000 names costs byte comparisons instead of collator calls.
-std::vector<std::uint32_t> collationRanks(const std::vector<SearchDocument>& docs,
-                                          std::string_view locale) {
-    const std::size_t n = docs.size();
+// Sort keys are made once per name, so ordering 100,000 names costs byte
+// comparisons instead of collator calls.
+std::vector<std::uint32_t> collationRanks(const std::vector<std::string_view>& names, std::string_view locale) {
+    const std::size_t n = names.size();
     std::string keys;
     std::vector<Span> spans(n);
     UErrorCode status = U_ZERO_ERROR;
@@ -255,8 +251,7 @@ std::vector<std::uint32_t> collationRanks(const std::vector<SearchDocument>& doc
     std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(where, status));
     std::vector<std::uint8_t> buffer(256);
     for (std::size_t i = 0; i < n; ++i) {
-        static const std::string kNoName;
-        const std::string& name = docs[i].names.empty() ? kNoName : docs[i].names.front();
+        const std::string_view name = names[i];
         spans[i].offset = static_cast<std::uint32_t>(keys.size());
         if (collator && U_SUCCESS(status)) {
             const icu::UnicodeString u = icu::UnicodeString::fromUTF8(
@@ -288,8 +283,6 @@ std::vector<std::uint32_t> collationRanks(const std::vector<SearchDocument>& doc
     }
     return rank;
 }
-
-}  // namespace
 
 SearchIndex::SearchIndex() : m_data(std::make_shared<const Data>()) {}
 
@@ -401,7 +394,10 @@ SearchIndex::SearchIndex(std::vector<SearchDocument> documents, Clock::TimePoint
     sortByText(d.fulls, [&d](const Entry& e) { return d.view(e.text); });
     std::sort(d.codes.begin(), d.codes.end(),
               [](const CodeEntry& a, const CodeEntry& b) { return a.hash < b.hash; });
-    d.nameRank = collationRanks(d.docs, collationLocale);
+    std::vector<std::string_view> primary;
+    primary.reserve(d.docs.size());
+    for (const auto& doc : d.docs) primary.push_back(doc.names.empty() ? std::string_view() : doc.names.front());
+    d.nameRank = collationRanks(primary, collationLocale);
     m_data = std::move(data);
 }
 

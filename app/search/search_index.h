@@ -53,6 +53,10 @@ double usageBoost(std::int64_t useCount, const LastUsed& lastUsedAt, Clock::Time
 // without an offset is taken as UTC, the zone every stored timestamp is in.
 std::optional<std::int64_t> parseEpochMillis(std::string_view text);
 
+// Ranks of names in the collation order of `locale` ("hi", "en_IN", empty
+// for the root order), equal names sharing a rank.
+std::vector<std::uint32_t> collationRanks(const std::vector<std::string_view>& names, std::string_view locale);
+
 // Ranked look-up over one list of records (items, parties, screens, bills),
 // searched on every keystroke. Everything that depends only on the records is
 // worked out once here, so a search is comparisons over precomputed words;

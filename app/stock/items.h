@@ -143,8 +143,7 @@ struct ItemSnapshot {
     db::Rows priceRates;   // price_list_id, rate
 };
 ItemSnapshot snapshotItem(db::Conn& book, std::int64_t itemId);
-void restoreItem(db::Tx& tx, std::int64_t itemId, const ItemSnapshot& snapshot, std::int64_t userId,
-                 const Clock& clock);
+void restoreItem(db::Tx& tx, std::int64_t itemId, const ItemSnapshot& snapshot, std::int64_t userId);
 
 // To the trash, its opening value out of the opening balances (bringing it
 // back books it again). Needs `records.delete`, or an owner's PIN typed on the

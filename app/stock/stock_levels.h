@@ -94,13 +94,12 @@ struct Serial {
     bool operator==(const Serial&) const = default;
 };
 std::vector<Serial> inStockSerials(db::Conn& book, std::int64_t itemId);
-// The pieces of a typed list of serial numbers: split at new lines and
-// commas, trimmed, empty ones dropped.
-std::vector<std::string> splitSerials(std::string_view text);
+// The pieces of a typed list (serial numbers, other names): split at new
+// lines and commas, trimmed, empty ones dropped.
+std::vector<std::string> splitTypedList(std::string_view text);
 // Adds the numbers the item does not have yet; needs `stock.edit`. Gives the
 // ids of the rows it added, for its undo.
-std::vector<std::int64_t> addSerials(db::Tx& tx, std::int64_t itemId, std::string_view text, std::int64_t userId,
-                                     const Clock& clock);
+std::vector<std::int64_t> addSerials(db::Tx& tx, std::int64_t itemId, std::string_view text, std::int64_t userId);
 // The undo of addSerials: removes exactly those rows, while still on the shelf.
 void removeAddedSerials(db::Tx& tx, std::int64_t itemId, const std::vector<std::int64_t>& serialIds,
                         std::int64_t userId);

@@ -43,6 +43,11 @@ void throwOverflow() {
 }
 }  // namespace detail
 
+std::strong_ordering compareFractions(std::int64_t a, std::int64_t b, std::int64_t c, std::int64_t d) {
+    if (b <= 0 || d <= 0) throw std::domain_error("compareFractions needs positive denominators");
+    return static_cast<Int128>(a) * d <=> static_cast<Int128>(c) * b;
+}
+
 std::int64_t mulDivHalfAway(std::int64_t a, std::int64_t b, std::int64_t divisor) {
     if (divisor == 0) throw std::domain_error("division by zero");
     const bool negative = ((a < 0) != (b < 0)) != (divisor < 0);

@@ -121,6 +121,9 @@ namespace units {
 // leaves int64 and std::domain_error when divisor is 0.
 std::int64_t mulDivHalfAway(std::int64_t a, std::int64_t b, std::int64_t divisor);
 
+// a ÷ b against c ÷ d, exactly (128-bit cross products); b and d above 0.
+std::strong_ordering compareFractions(std::int64_t a, std::int64_t b, std::int64_t c, std::int64_t d);
+
 // The rounding for the few places a double must become whole: halves away
 // from zero after adding 1e-9 to the magnitude, so 1.005 × 100, stored as
 // 100.49999999999999, still gives 101. Not finite gives 0; beyond the int64
