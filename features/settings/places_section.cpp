@@ -50,6 +50,12 @@ constexpr KindInfo kKinds[] = {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
+// A message line takes room only while it says something.
+void say(QLabel* line, const QString& text) {
+    line->setText(text);
+    line->setVisible(!text.isEmpty());
+}
+
 // Renaming happens in the row itself. The editor holds the stored name (not
 // the second line, not the local name shown in Hindi); what it commits goes
 // to the book rather than into the row, which the next read fills again.
@@ -110,7 +116,7 @@ PlacesSection::PlacesSection(const shell::ScreenContext& context, QWidget* paren
     layout->addStretch();
     connect(&m_query, &shell::LiveQueryBase::dataChanged, this, [this] { render(); });
     connect(&m_query, &shell::LiveQueryBase::failed, this,
-            [this] { m_lists[0].message->setText(m_ctx.ui.errorText(m_query.error())); });
+            [this] { say(m_lists[0].message, m_ctx.ui.errorText(m_query.error())); });
     setFocusProxy(m_lists[0].list);
     m_query.start();
 }
@@ -148,6 +154,7 @@ void PlacesSection::build(List& l, QWidget* parent) {
     layout->addWidget(l.empty);
 
     auto* rowBox = new QWidget(box);
+    l.actions = rowBox;
     auto* row = new shell::FlowLayout(rowBox);
     shell::spaceLayout(row, 0, 2);
     l.rename = new QPushButton(t("placeRename") + "  F2", rowBox);
@@ -188,6 +195,7 @@ void PlacesSection::build(List& l, QWidget* parent) {
     layout->addWidget(addBox);
     l.message = shell::plainLabel("", box, nullptr);
     l.message->setObjectName(QString(k.list) + "Message");
+    l.message->setVisible(false);
     layout->addWidget(l.message);
 
     connect(l.list, &QListWidget::currentItemChanged, this,
@@ -304,6 +312,7 @@ void PlacesSection::renderList(List& l) {
     if (hadFocus) l.list->setFocus();
     l.list->setVisible(l.list->count() > 0);
     l.empty->setVisible(l.list->count() == 0);
+    l.actions->setVisible(l.list->count() > 0);
     fitHeight(l.list);
 
     if (l.branch) {
@@ -357,10 +366,10 @@ void PlacesSection::write(List& l, std::function<void(app::db::Tx&, std::int64_t
             try {
                 f.get();
             } catch (...) {
-                list.message->setText(m_ctx.ui.errorText(std::current_exception()));
+                say(list.message, m_ctx.ui.errorText(std::current_exception()));
                 return;
             }
-            list.message->clear();
+            say(list.message, {});
             if (after) after();
         });
 }

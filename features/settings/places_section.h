@@ -49,6 +49,7 @@ private:
         Kind kind = Kind::Branch;
         QListWidget* list = nullptr;
         QLabel* empty = nullptr;
+        QWidget* actions = nullptr;  // the row under the list, hidden while it is empty
         QPushButton* rename = nullptr;
         QPushButton* remove = nullptr;
         QPushButton* makeMain = nullptr;  // none for departments
