@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -119,6 +120,41 @@ TEST(PlacesSection, GodownsByKeys) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return !message->text().isEmpty(); }, 5000));
     EXPECT_EQ(message->text(), "Cold room still holds stock. Move it to another godown first.");
     EXPECT_EQ(p.count("SELECT count(*) FROM godowns WHERE deleted_at IS NULL"), 2);
+}
+
+// The first branch is the main one. Which branch a godown belongs to is
+// asked only once there are two.
+TEST(PlacesSection, BranchChoiceWithTwoBranches) {
+    Program p;
+    p.go("settings.home", {{"section", "branches"}});
+    auto* name = p.find<QLineEdit>("newBranchName");
+    // Both hidden while there is nothing to show in them.
+    auto* branches = p.shell().findChild<QListWidget*>("branchList");
+    auto* godownBranch = p.shell().findChild<QComboBox*>("godownBranch");
+    ASSERT_TRUE(branches && name && godownBranch);
+    const auto addBranch = [&](const char* branch) {
+        name->setFocus();
+        QTest::keyClicks(name, branch);
+        QTest::keyClick(name, Qt::Key_Return);
+        return QTest::qWaitFor([&] { return name->text().isEmpty(); }, 5000);
+    };
+    ASSERT_TRUE(addBranch("Main road"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return branches->count() == 1; }, 5000));
+    EXPECT_TRUE(godownBranch->isHidden());
+    ASSERT_TRUE(addBranch("Bazaar"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return branches->count() == 2; }, 5000));
+    EXPECT_EQ(branches->item(0)->text(), "Main road\nMain");
+    EXPECT_EQ(branches->item(1)->text(), "Bazaar");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !godownBranch->isHidden(); }, 5000));
+    EXPECT_EQ(godownBranch->currentText(), "All branches");  // Shop was there before any branch
+
+    godownBranch->setFocus();
+    QTest::keyClick(godownBranch, Qt::Key_Down);
+    ASSERT_TRUE(p.waitCount("SELECT count(*) FROM godowns g JOIN branches b ON b.id = g.branch_id "
+                            "WHERE g.name = 'Shop' AND b.name = 'Main road'",
+                            1));
+    auto* godowns = p.find<QListWidget>("godownList");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return godowns->item(0)->text().endsWith(QString::fromUtf8("Main · Main road")); }, 5000));
 }
 
 }  // namespace
