@@ -1,6 +1,8 @@
 #include "features/settings/places_section.h"
 
+#include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QSignalBlocker>
 #include <QPointer>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -170,12 +172,18 @@ void PlacesSection::build(List& l, QWidget* parent) {
         connect(l.makeMain, &QPushButton::clicked, this, [this, kind] { makeMain(m_lists[static_cast<int>(kind)]); });
     }
     if (k.branch) {
-        l.branchLabel = shell::plainLabel(t("placeBranch"), rowBox);
-        l.branch = new QComboBox(rowBox);
+        // The word and its choice stay on one line together when the row wraps.
+        l.branchBox = new QWidget(rowBox);
+        auto* pair = new QHBoxLayout(l.branchBox);
+        shell::spaceLayout(pair, 0, 2);
+        auto* label = shell::plainLabel(t("placeBranch"), l.branchBox);
+        l.branch = new QComboBox(l.branchBox);
         l.branch->setObjectName(k.branch);
-        l.branchLabel->setBuddy(l.branch);
-        row->addWidget(l.branchLabel);
-        row->addWidget(l.branch);
+        l.branch->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+        label->setBuddy(l.branch);
+        pair->addWidget(label);
+        pair->addWidget(l.branch);
+        row->addWidget(l.branchBox);
         connect(l.branch, &QComboBox::activated, this, [this, kind] { chooseBranch(m_lists[static_cast<int>(kind)]); });
     }
     layout->addWidget(rowBox);
@@ -297,7 +305,9 @@ void PlacesSection::renderList(List& l) {
                               : l.list->currentItem() ? l.list->currentItem()->data(kIdRole).toLongLong()
                                                       : 0;
     l.select = 0;
-    const bool hadFocus = l.list->hasFocus();
+    // Quiet while it is filled again: an empty list for a moment would turn
+    // the buttons off, and a button that has the focus would lose it.
+    const QSignalBlocker quiet(l.list);
     l.list->clear();
     for (const auto& r : rows) {
         auto* item = new QListWidgetItem(r.line.isEmpty() ? r.title : r.title + "\n" + r.line, l.list);
@@ -309,7 +319,6 @@ void PlacesSection::renderList(List& l) {
         if (r.id == keep) l.list->setCurrentItem(item);
     }
     if (!l.list->currentItem() && l.list->count() > 0) l.list->setCurrentRow(0);
-    if (hadFocus) l.list->setFocus();
     l.list->setVisible(l.list->count() > 0);
     l.empty->setVisible(l.list->count() == 0);
     l.actions->setVisible(l.list->count() > 0);
@@ -319,8 +328,7 @@ void PlacesSection::renderList(List& l) {
         l.branch->clear();
         l.branch->addItem(t("allBranches"), QVariant::fromValue<qlonglong>(0));
         for (const auto& b : places.branches) l.branch->addItem(qs(b.name), QVariant::fromValue<qlonglong>(b.id));
-        l.branch->setVisible(branched);
-        l.branchLabel->setVisible(branched);
+        l.branchBox->setVisible(branched);
     }
     updateButtons(l);
 }

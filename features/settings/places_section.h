@@ -53,7 +53,7 @@ private:
         QPushButton* rename = nullptr;
         QPushButton* remove = nullptr;
         QPushButton* makeMain = nullptr;  // none for departments
-        QLabel* branchLabel = nullptr;    // none for branches
+        QWidget* branchBox = nullptr;  // the word and the choice; none for branches
         QComboBox* branch = nullptr;
         QLineEdit* name = nullptr;
         QPushButton* add = nullptr;

@@ -140,12 +140,12 @@ TEST(PlacesSection, BranchChoiceWithTwoBranches) {
     };
     ASSERT_TRUE(addBranch("Main road"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return branches->count() == 1; }, 5000));
-    EXPECT_TRUE(godownBranch->isHidden());
+    EXPECT_FALSE(godownBranch->isVisible());
     ASSERT_TRUE(addBranch("Bazaar"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return branches->count() == 2; }, 5000));
     EXPECT_EQ(branches->item(0)->text(), "Main road\nMain");
     EXPECT_EQ(branches->item(1)->text(), "Bazaar");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !godownBranch->isHidden(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return godownBranch->isVisible(); }, 5000));
     EXPECT_EQ(godownBranch->currentText(), "All branches");  // Shop was there before any branch
 
     godownBranch->setFocus();
@@ -155,6 +155,8 @@ TEST(PlacesSection, BranchChoiceWithTwoBranches) {
                             1));
     auto* godowns = p.find<QListWidget>("godownList");
     ASSERT_TRUE(QTest::qWaitFor([&] { return godowns->item(0)->text().endsWith(QString::fromUtf8("Main · Main road")); }, 5000));
+    // Filling the list again does not take the focus away from the choice.
+    EXPECT_EQ(QApplication::focusWidget(), godownBranch);
 }
 
 }  // namespace
