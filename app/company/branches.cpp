@@ -72,7 +72,8 @@ std::vector<Branch> listBranches(db::Conn& book) {
         ORDER BY is_main DESC, name COLLATE NOCASE, id)");
     std::vector<Branch> out;
     out.reserve(rows.size());
-    for (const auto& r : rows) out.push_back({r["id"].toInt(), r["name"].toText(), r["is_main"].toInt() == 1});
+    for (const auto& r : rows)
+        out.push_back({r["id"].toInt(), r["name"].toText(), r["is_main"].toInt() == 1});
     return out;
 }
 
@@ -84,11 +85,13 @@ std::vector<Department> listDepartments(db::Conn& book) {
         ORDER BY name COLLATE NOCASE, id)");
     std::vector<Department> out;
     out.reserve(rows.size());
-    for (const auto& r : rows) out.push_back({r["id"].toInt(), r["name"].toText(), r["branch_id"].optInt()});
+    for (const auto& r : rows)
+        out.push_back({r["id"].toInt(), r["name"].toText(), r["branch_id"].optInt()});
     return out;
 }
 
-std::int64_t addBranch(db::Tx& tx, const std::string& name, std::int64_t userId, const Clock& clock) {
+std::int64_t addBranch(db::Tx& tx, const std::string& name, std::int64_t userId,
+                       const Clock& clock) {
     users::requirePermission(tx, userId, kRight);
     const std::string clean = placeName(name);
     const auto id = tx.execute(R"(
@@ -110,7 +113,8 @@ void renameBranch(db::Tx& tx, std::int64_t branchId, const std::string& name, st
         SET name = ?
         WHERE id = ?)",
                {clean, branchId});
-    log(tx, userId, "settings.rename", "branch", branchId, "Renamed " + before + " to " + clean, clock);
+    log(tx, userId, "settings.rename", "branch", branchId, "Renamed " + before + " to " + clean,
+        clock);
 }
 
 void removeBranch(db::Tx& tx, std::int64_t branchId, std::int64_t userId, const Clock& clock) {
@@ -143,10 +147,12 @@ void makeMainBranch(db::Tx& tx, std::int64_t branchId, std::int64_t userId, cons
         UPDATE branches
         SET is_default = (id = ?))",
                {branchId});
-    log(tx, userId, "settings.save", "branch", branchId, "Made " + name + " the main branch", clock);
+    log(tx, userId, "settings.save", "branch", branchId, "Made " + name + " the main branch",
+        clock);
 }
 
-std::int64_t addDepartment(db::Tx& tx, const std::string& name, std::int64_t userId, const Clock& clock) {
+std::int64_t addDepartment(db::Tx& tx, const std::string& name, std::int64_t userId,
+                           const Clock& clock) {
     users::requirePermission(tx, userId, kRight);
     const std::string clean = placeName(name);
     const auto id = tx.execute(R"(
@@ -158,8 +164,8 @@ std::int64_t addDepartment(db::Tx& tx, const std::string& name, std::int64_t use
     return id;
 }
 
-void renameDepartment(db::Tx& tx, std::int64_t departmentId, const std::string& name, std::int64_t userId,
-                      const Clock& clock) {
+void renameDepartment(db::Tx& tx, std::int64_t departmentId, const std::string& name,
+                      std::int64_t userId, const Clock& clock) {
     users::requirePermission(tx, userId, kRight);
     const std::string clean = placeName(name);
     const std::string before = departmentName(tx, departmentId, Wanted::Live);
@@ -168,10 +174,12 @@ void renameDepartment(db::Tx& tx, std::int64_t departmentId, const std::string& 
         SET name = ?
         WHERE id = ?)",
                {clean, departmentId});
-    log(tx, userId, "settings.rename", "department", departmentId, "Renamed " + before + " to " + clean, clock);
+    log(tx, userId, "settings.rename", "department", departmentId,
+        "Renamed " + before + " to " + clean, clock);
 }
 
-void removeDepartment(db::Tx& tx, std::int64_t departmentId, std::int64_t userId, const Clock& clock) {
+void removeDepartment(db::Tx& tx, std::int64_t departmentId, std::int64_t userId,
+                      const Clock& clock) {
     users::requirePermission(tx, userId, kRight);
     const std::string name = departmentName(tx, departmentId, Wanted::Live);
     tx.execute(R"(
@@ -182,7 +190,8 @@ void removeDepartment(db::Tx& tx, std::int64_t departmentId, std::int64_t userId
     log(tx, userId, "settings.remove", "department", departmentId, "Removed " + name, clock);
 }
 
-void bringBackDepartment(db::Tx& tx, std::int64_t departmentId, std::int64_t userId, const Clock& clock) {
+void bringBackDepartment(db::Tx& tx, std::int64_t departmentId, std::int64_t userId,
+                         const Clock& clock) {
     users::requirePermission(tx, userId, kRight);
     const std::string name = departmentName(tx, departmentId, Wanted::Removed);
     tx.execute(R"(
@@ -193,8 +202,9 @@ void bringBackDepartment(db::Tx& tx, std::int64_t departmentId, std::int64_t use
     log(tx, userId, "settings.restore", "department", departmentId, "Brought back " + name, clock);
 }
 
-void setDepartmentBranch(db::Tx& tx, std::int64_t departmentId, std::optional<std::int64_t> branchId,
-                         std::int64_t userId, const Clock& clock) {
+void setDepartmentBranch(db::Tx& tx, std::int64_t departmentId,
+                         std::optional<std::int64_t> branchId, std::int64_t userId,
+                         const Clock& clock) {
     users::requirePermission(tx, userId, kRight);
     const std::string name = departmentName(tx, departmentId, Wanted::Live);
     requireLiveBranch(tx, branchId);
@@ -203,12 +213,12 @@ void setDepartmentBranch(db::Tx& tx, std::int64_t departmentId, std::optional<st
         SET branch_id = ?
         WHERE id = ?)",
                {branchId, departmentId});
-    log(tx, userId, "settings.save", "department", departmentId, name + " belongs to " + branchLabel(tx, branchId),
-        clock);
+    log(tx, userId, "settings.save", "department", departmentId,
+        name + " belongs to " + branchLabel(tx, branchId), clock);
 }
 
-void setGodownBranch(db::Tx& tx, std::int64_t godownId, std::optional<std::int64_t> branchId, std::int64_t userId,
-                     const Clock& clock) {
+void setGodownBranch(db::Tx& tx, std::int64_t godownId, std::optional<std::int64_t> branchId,
+                     std::int64_t userId, const Clock& clock) {
     users::requirePermission(tx, userId, kRight);
     const auto rows = tx.select(R"(
         SELECT name

@@ -43,7 +43,8 @@ std::vector<Department> listDepartments(db::Conn& book);
 // is refused with `changedMeanwhile`.
 
 // The first branch of an empty list becomes the main one. Gives its id.
-std::int64_t addBranch(db::Tx& tx, const std::string& name, std::int64_t userId, const Clock& clock);
+std::int64_t addBranch(db::Tx& tx, const std::string& name, std::int64_t userId,
+                       const Clock& clock);
 void renameBranch(db::Tx& tx, std::int64_t branchId, const std::string& name, std::int64_t userId,
                   const Clock& clock);
 // Godowns, departments and staff keep pointing at it, so bringing it back
@@ -53,17 +54,21 @@ void removeBranch(db::Tx& tx, std::int64_t branchId, std::int64_t userId, const 
 void bringBackBranch(db::Tx& tx, std::int64_t branchId, std::int64_t userId, const Clock& clock);
 void makeMainBranch(db::Tx& tx, std::int64_t branchId, std::int64_t userId, const Clock& clock);
 
-std::int64_t addDepartment(db::Tx& tx, const std::string& name, std::int64_t userId, const Clock& clock);
-void renameDepartment(db::Tx& tx, std::int64_t departmentId, const std::string& name, std::int64_t userId,
+std::int64_t addDepartment(db::Tx& tx, const std::string& name, std::int64_t userId,
+                           const Clock& clock);
+void renameDepartment(db::Tx& tx, std::int64_t departmentId, const std::string& name,
+                      std::int64_t userId, const Clock& clock);
+void removeDepartment(db::Tx& tx, std::int64_t departmentId, std::int64_t userId,
                       const Clock& clock);
-void removeDepartment(db::Tx& tx, std::int64_t departmentId, std::int64_t userId, const Clock& clock);
-void bringBackDepartment(db::Tx& tx, std::int64_t departmentId, std::int64_t userId, const Clock& clock);
+void bringBackDepartment(db::Tx& tx, std::int64_t departmentId, std::int64_t userId,
+                         const Clock& clock);
 
 // Which branch a department or godown belongs to; none is every branch. A
 // branch that is not live is refused with `changedMeanwhile`.
-void setDepartmentBranch(db::Tx& tx, std::int64_t departmentId, std::optional<std::int64_t> branchId,
-                         std::int64_t userId, const Clock& clock);
-void setGodownBranch(db::Tx& tx, std::int64_t godownId, std::optional<std::int64_t> branchId, std::int64_t userId,
-                     const Clock& clock);
+void setDepartmentBranch(db::Tx& tx, std::int64_t departmentId,
+                         std::optional<std::int64_t> branchId, std::int64_t userId,
+                         const Clock& clock);
+void setGodownBranch(db::Tx& tx, std::int64_t godownId, std::optional<std::int64_t> branchId,
+                     std::int64_t userId, const Clock& clock);
 
 }  // namespace app::company

@@ -1,8 +1,9 @@
+#include "app/company/branches.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "app/company/branches.h"
 #include "app/users/users.h"
 #include "tests/support/company_book.h"
 
@@ -66,7 +67,8 @@ TEST_F(BranchesTest, MainFirstThenByName) {
     book.tx([&](db::Tx& tx) { removeBranch(tx, market, owner, book.clock); });
     EXPECT_EQ(book.count("SELECT count(*) FROM branches WHERE is_default = 1"), 0);
     EXPECT_EQ(branches(), (std::vector<std::string>{"Zoo road*", "Bazaar"}));
-    EXPECT_EQ(refusal([&](db::Tx& tx) { makeMainBranch(tx, market, owner, book.clock); }), "changedMeanwhile");
+    EXPECT_EQ(refusal([&](db::Tx& tx) { makeMainBranch(tx, market, owner, book.clock); }),
+              "changedMeanwhile");
     book.tx([&](db::Tx& tx) {
         bringBackBranch(tx, market, owner, book.clock);
         makeMainBranch(tx, market, owner, book.clock);
@@ -75,25 +77,31 @@ TEST_F(BranchesTest, MainFirstThenByName) {
 
     book.tx([&](db::Tx& tx) { renameBranch(tx, bazaar, "Anand nagar", owner, book.clock); });
     EXPECT_EQ(branches(), (std::vector<std::string>{"market*", "Anand nagar", "Zoo road"}));
-    EXPECT_EQ(refusal([&](db::Tx& tx) { renameBranch(tx, zoo, " ", owner, book.clock); }), "nameRequired");
+    EXPECT_EQ(refusal([&](db::Tx& tx) { renameBranch(tx, zoo, " ", owner, book.clock); }),
+              "nameRequired");
 
     std::vector<std::string> lines;
-    for (const auto& r : book.select("SELECT action, summary FROM activity_log WHERE entity = 'branch' ORDER BY id"))
+    for (const auto& r : book.select(
+             "SELECT action, summary FROM activity_log WHERE entity = 'branch' ORDER BY id"))
         lines.push_back(r["action"].toText() + " " + r["summary"].toText());
     EXPECT_EQ(lines, (std::vector<std::string>{
-                         "settings.add Added Zoo road", "settings.add Added market", "settings.add Added Bazaar",
-                         "settings.save Made market the main branch", "settings.remove Removed market",
-                         "settings.restore Brought back market", "settings.save Made market the main branch",
+                         "settings.add Added Zoo road", "settings.add Added market",
+                         "settings.add Added Bazaar", "settings.save Made market the main branch",
+                         "settings.remove Removed market", "settings.restore Brought back market",
+                         "settings.save Made market the main branch",
                          "settings.rename Renamed Bazaar to Anand nagar"}));
 }
 
 TEST_F(BranchesTest, DepartmentsAndTheirBranch) {
     const auto main = addB("Main road");
-    const auto counter = book.tx([&](db::Tx& tx) { return addDepartment(tx, "Counter", owner, book.clock); });
-    const auto delivery = book.tx([&](db::Tx& tx) { return addDepartment(tx, "delivery", owner, book.clock); });
+    const auto counter =
+        book.tx([&](db::Tx& tx) { return addDepartment(tx, "Counter", owner, book.clock); });
+    const auto delivery =
+        book.tx([&](db::Tx& tx) { return addDepartment(tx, "delivery", owner, book.clock); });
     book.tx([&](db::Tx& tx) { setDepartmentBranch(tx, delivery, main, owner, book.clock); });
     auto list = book.session([](db::Session& s) { return listDepartments(s); });
-    EXPECT_EQ(list, (std::vector<Department>{{counter, "Counter", std::nullopt}, {delivery, "delivery", main}}));
+    EXPECT_EQ(list, (std::vector<Department>{{counter, "Counter", std::nullopt},
+                                             {delivery, "delivery", main}}));
 
     book.tx([&](db::Tx& tx) {
         removeDepartment(tx, counter, owner, book.clock);
@@ -109,17 +117,23 @@ TEST_F(BranchesTest, DepartmentsAndTheirBranch) {
     book.tx([&](db::Tx& tx) { setGodownBranch(tx, 1, main, owner, book.clock); });
     EXPECT_EQ(book.count("SELECT branch_id FROM godowns WHERE id = 1"), main);
     book.tx([&](db::Tx& tx) { removeBranch(tx, main, owner, book.clock); });
-    EXPECT_EQ(refusal([&](db::Tx& tx) { setGodownBranch(tx, 1, main, owner, book.clock); }), "changedMeanwhile");
-    EXPECT_EQ(refusal([&](db::Tx& tx) { setDepartmentBranch(tx, counter, main, owner, book.clock); }),
+    EXPECT_EQ(refusal([&](db::Tx& tx) { setGodownBranch(tx, 1, main, owner, book.clock); }),
               "changedMeanwhile");
-    EXPECT_EQ(book.count("SELECT count(*) FROM activity_log WHERE summary = 'Shop belongs to Main road'"), 1);
+    EXPECT_EQ(
+        refusal([&](db::Tx& tx) { setDepartmentBranch(tx, counter, main, owner, book.clock); }),
+        "changedMeanwhile");
+    EXPECT_EQ(
+        book.count("SELECT count(*) FROM activity_log WHERE summary = 'Shop belongs to Main road'"),
+        1);
 }
 
 TEST_F(BranchesTest, StaffMayNotChangeThem) {
     const auto branch = addB("Main road");
-    const auto team = book.tx([&](db::Tx& tx) { return addDepartment(tx, "Counter", owner, book.clock); });
+    const auto team =
+        book.tx([&](db::Tx& tx) { return addDepartment(tx, "Counter", owner, book.clock); });
     const auto staff = book.tx([&](db::Tx& tx) {
-        return users::createUser(tx, owner, "Meena", users::Role::Staff, "5555", users::DetailedView::No, book.clock);
+        return users::createUser(tx, owner, "Meena", users::Role::Staff, "5555",
+                                 users::DetailedView::No, book.clock);
     });
     const std::function<void(db::Tx&)> edits[] = {
         [&](db::Tx& tx) { addBranch(tx, "Second", staff, book.clock); },

@@ -1,8 +1,9 @@
+#include "app/stock/godowns.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 
-#include "app/stock/godowns.h"
 #include "app/users/users.h"
 #include "tests/support/company_book.h"
 
@@ -28,12 +29,14 @@ protected:
     }
     std::vector<std::string> names() {
         std::vector<std::string> out;
-        for (const auto& g : book.session([](db::Session& s) { return listGodowns(s); })) out.push_back(g.name);
+        for (const auto& g : book.session([](db::Session& s) { return listGodowns(s); }))
+            out.push_back(g.name);
         return out;
     }
     std::vector<std::string> activity() {
         std::vector<std::string> out;
-        for (const auto& r : book.select("SELECT action, summary FROM activity_log WHERE entity = 'godown' ORDER BY id"))
+        for (const auto& r : book.select(
+                 "SELECT action, summary FROM activity_log WHERE entity = 'godown' ORDER BY id"))
             out.push_back(r["action"].toText() + " " + r["summary"].toText());
         return out;
     }
@@ -43,16 +46,21 @@ protected:
 };
 
 TEST_F(GodownsTest, AddRenameAndMakeDefault) {
-    EXPECT_EQ(refusal([&](db::Tx& tx) { addGodown(tx, " \t ", owner, book.clock); }), "nameRequired");
+    EXPECT_EQ(refusal([&](db::Tx& tx) { addGodown(tx, " \t ", owner, book.clock); }),
+              "nameRequired");
     const auto back = add("  Back store ");
     EXPECT_EQ(names(), (std::vector<std::string>{"Shop", "Back store"}));
     EXPECT_EQ(book.count("SELECT is_default FROM godowns WHERE id = ?", {back}), 0);
-    EXPECT_EQ(book.count("SELECT count(*) FROM godowns WHERE branch_id IS NOT NULL"), 0);  // no branches yet
+    EXPECT_EQ(book.count("SELECT count(*) FROM godowns WHERE branch_id IS NOT NULL"),
+              0);  // no branches yet
 
     // The local name was of the old name, so it goes with it.
     book.tx([&](db::Tx& tx) { renameGodown(tx, 1, "Counter", owner, book.clock); });
-    EXPECT_EQ(book.count("SELECT count(*) FROM godowns WHERE id = 1 AND name = 'Counter' AND name_local IS NULL"), 1);
-    EXPECT_EQ(refusal([&](db::Tx& tx) { renameGodown(tx, 1, "", owner, book.clock); }), "nameRequired");
+    EXPECT_EQ(book.count("SELECT count(*) FROM godowns WHERE id = 1 AND name = 'Counter' AND "
+                         "name_local IS NULL"),
+              1);
+    EXPECT_EQ(refusal([&](db::Tx& tx) { renameGodown(tx, 1, "", owner, book.clock); }),
+              "nameRequired");
 
     book.tx([&](db::Tx& tx) { makeDefaultGodown(tx, back, owner, book.clock); });
     EXPECT_EQ(book.count("SELECT count(*) FROM godowns WHERE is_default = 1"), 1);
@@ -65,7 +73,8 @@ TEST_F(GodownsTest, AddRenameAndMakeDefault) {
     EXPECT_EQ(book.count("SELECT branch_id FROM godowns WHERE id = ?", {third}), 5);
     EXPECT_EQ(book.count("SELECT is_default FROM godowns WHERE id = ?", {third}), 0);
 
-    EXPECT_EQ(activity(), (std::vector<std::string>{"settings.add Added Back store", "settings.rename Renamed Shop to Counter",
+    EXPECT_EQ(activity(), (std::vector<std::string>{"settings.add Added Back store",
+                                                    "settings.rename Renamed Shop to Counter",
                                                     "settings.save Made Back store the main godown",
                                                     "settings.add Added Cold room"}));
 }
@@ -81,19 +90,24 @@ TEST_F(GodownsTest, RemovedDefaultPassesToTheFirstByIdAndUndoes) {
     ASSERT_EQ(live.size(), 2u);
     EXPECT_EQ(live[0].id, back);
 
-    book.exec(R"(INSERT INTO items (id, name, unit_id, created_at, updated_at) VALUES (9, 'Sugar', 1, 'x', 'x'))");
+    book.exec(
+        R"(INSERT INTO items (id, name, unit_id, created_at, updated_at) VALUES (9, 'Sugar', 1, 'x', 'x'))");
     book.exec(R"(INSERT INTO stock_movements (item_id, godown_id, date, qty, kind)
                  VALUES (9, NULL, '2026-12-01', 3000, 'purchase'))");
-    EXPECT_EQ(refusal([&](db::Tx& tx) { removeGodown(tx, back, owner, book.clock); }), "godownHasStock");
+    EXPECT_EQ(refusal([&](db::Tx& tx) { removeGodown(tx, back, owner, book.clock); }),
+              "godownHasStock");
     EXPECT_EQ(refusal([&](db::Tx& tx) { removeGodown(tx, front, owner, book.clock); }), "");
 
     // Removed twice, or brought back while live: someone else got there first.
-    EXPECT_EQ(refusal([&](db::Tx& tx) { removeGodown(tx, 1, owner, book.clock); }), "changedMeanwhile");
-    EXPECT_EQ(refusal([&](db::Tx& tx) { bringBackGodown(tx, back, owner, book.clock); }), "changedMeanwhile");
+    EXPECT_EQ(refusal([&](db::Tx& tx) { removeGodown(tx, 1, owner, book.clock); }),
+              "changedMeanwhile");
+    EXPECT_EQ(refusal([&](db::Tx& tx) { bringBackGodown(tx, back, owner, book.clock); }),
+              "changedMeanwhile");
     book.tx([&](db::Tx& tx) { bringBackGodown(tx, 1, owner, book.clock); });
     EXPECT_EQ(names(), (std::vector<std::string>{"Shop", "Back store"}));
     // Shop is first by id again, so the stock without a godown is in it now.
-    EXPECT_EQ(refusal([&](db::Tx& tx) { removeGodown(tx, 1, owner, book.clock); }), "godownHasStock");
+    EXPECT_EQ(refusal([&](db::Tx& tx) { removeGodown(tx, 1, owner, book.clock); }),
+              "godownHasStock");
     EXPECT_EQ(refusal([&](db::Tx& tx) { removeGodown(tx, back, owner, book.clock); }), "");
 
     // The last one gone, the next one added is the default.
@@ -104,7 +118,8 @@ TEST_F(GodownsTest, RemovedDefaultPassesToTheFirstByIdAndUndoes) {
 
 TEST_F(GodownsTest, RefusesToRemoveAGodownThatHoldsStock) {
     const auto back = add("Back store");
-    book.exec(R"(INSERT INTO items (id, kind, name, unit_id, opening_stock, deleted_at, created_at, updated_at)
+    book.exec(
+        R"(INSERT INTO items (id, kind, name, unit_id, opening_stock, deleted_at, created_at, updated_at)
                  VALUES (1, 'goods', 'Rice', 1, 0, NULL, 'x', 'x'),
                         (2, 'goods', 'Dal', 1, 0, NULL, 'x', 'x'),
                         (3, 'goods', 'Old soap', 1, 0, 'x', 'x', 'x'),
@@ -116,27 +131,38 @@ TEST_F(GodownsTest, RefusesToRemoveAGodownThatHoldsStock) {
     };
     const Case cases[] = {
         {"nothing anywhere", "", false, false},
-        {"in the back", "INSERT INTO stock_movements (item_id, godown_id, date, qty, kind) VALUES (1, 2, 'd', 500, 'purchase')",
+        {"in the back",
+         "INSERT INTO stock_movements (item_id, godown_id, date, qty, kind) VALUES (1, 2, 'd', "
+         "500, 'purchase')",
          false, true},
         {"in and out again",
-         "INSERT INTO stock_movements (item_id, godown_id, date, qty, kind) VALUES (1, 2, 'd', 500, 'purchase'), "
+         "INSERT INTO stock_movements (item_id, godown_id, date, qty, kind) VALUES (1, 2, 'd', "
+         "500, 'purchase'), "
          "(1, 2, 'd', -500, 'sale')",
          false, false},
         // One item's plus does not hide another's minus.
         {"two items that add to zero",
-         "INSERT INTO stock_movements (item_id, godown_id, date, qty, kind) VALUES (1, 2, 'd', 500, 'purchase'), "
+         "INSERT INTO stock_movements (item_id, godown_id, date, qty, kind) VALUES (1, 2, 'd', "
+         "500, 'purchase'), "
          "(2, 2, 'd', -500, 'sale')",
          false, true},
-        {"below zero", "INSERT INTO stock_movements (item_id, godown_id, date, qty, kind) VALUES (1, 2, 'd', -1, 'sale')",
+        {"below zero",
+         "INSERT INTO stock_movements (item_id, godown_id, date, qty, kind) VALUES (1, 2, 'd', -1, "
+         "'sale')",
          false, true},
         {"of an item in the trash",
-         "INSERT INTO stock_movements (item_id, godown_id, date, qty, kind) VALUES (3, 2, 'd', 500, 'purchase')", false,
-         false},
-        {"without a godown", "INSERT INTO stock_movements (item_id, date, qty, kind) VALUES (1, 'd', 500, 'purchase')",
+         "INSERT INTO stock_movements (item_id, godown_id, date, qty, kind) VALUES (3, 2, 'd', "
+         "500, 'purchase')",
+         false, false},
+        {"without a godown",
+         "INSERT INTO stock_movements (item_id, date, qty, kind) VALUES (1, 'd', 500, 'purchase')",
          true, false},
-        {"opening stock of goods", "UPDATE items SET opening_stock = 2000 WHERE id = 2", true, false},
-        {"opening stock of the trash", "UPDATE items SET opening_stock = 2000 WHERE id = 3", false, false},
-        {"opening stock of a service", "UPDATE items SET opening_stock = 2000 WHERE id = 4", false, false},
+        {"opening stock of goods", "UPDATE items SET opening_stock = 2000 WHERE id = 2", true,
+         false},
+        {"opening stock of the trash", "UPDATE items SET opening_stock = 2000 WHERE id = 3", false,
+         false},
+        {"opening stock of a service", "UPDATE items SET opening_stock = 2000 WHERE id = 4", false,
+         false},
         // The opening stock sold off the default leaves it empty.
         {"opening stock sold",
          "UPDATE items SET opening_stock = 2000 WHERE id = 2; "
@@ -165,7 +191,9 @@ TEST_F(GodownsTest, RefusesToRemoveAGodownThatHoldsStock) {
         }
     }
     // The refusal names the godown, for the message.
-    book.exec("INSERT INTO stock_movements (item_id, godown_id, date, qty, kind) VALUES (1, 2, 'd', 500, 'purchase')");
+    book.exec(
+        "INSERT INTO stock_movements (item_id, godown_id, date, qty, kind) VALUES (1, 2, 'd', 500, "
+        "'purchase')");
     try {
         book.tx([&](db::Tx& tx) { removeGodown(tx, back, owner, book.clock); });
         FAIL() << "removed a godown holding stock";
@@ -178,7 +206,8 @@ TEST_F(GodownsTest, RefusesToRemoveAGodownThatHoldsStock) {
 
 TEST_F(GodownsTest, StaffMayNotChangeTheList) {
     const auto staff = book.tx([&](db::Tx& tx) {
-        return users::createUser(tx, owner, "Meena", users::Role::Staff, "5555", users::DetailedView::No, book.clock);
+        return users::createUser(tx, owner, "Meena", users::Role::Staff, "5555",
+                                 users::DetailedView::No, book.clock);
     });
     const std::function<void(db::Tx&)> edits[] = {
         [&](db::Tx& tx) { addGodown(tx, "Back", staff, book.clock); },

@@ -2,8 +2,8 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QSignalBlocker>
 #include <QPointer>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -42,15 +42,18 @@ struct KindInfo {
 };
 
 constexpr KindInfo kKinds[] = {
-    {"branchesTitle", "branchesBody", "newBranch", "branchList", "branchRename", "newBranchName", "addBranch",
-     "renameBranch", "removeBranch", "mainBranch", nullptr},
-    {"godownsTitle", "godownsBody", "newGodown", "godownList", "godownRename", "newGodownName", "addGodown",
-     "renameGodown", "removeGodown", "mainGodown", "godownBranch"},
-    {"departmentsTitle", "departmentsBody", "newDepartment", "departmentList", "departmentRename", "newDepartmentName",
-     "addDepartment", "renameDepartment", "removeDepartment", nullptr, "departmentBranch"},
+    {"branchesTitle", "branchesBody", "newBranch", "branchList", "branchRename", "newBranchName",
+     "addBranch", "renameBranch", "removeBranch", "mainBranch", nullptr},
+    {"godownsTitle", "godownsBody", "newGodown", "godownList", "godownRename", "newGodownName",
+     "addGodown", "renameGodown", "removeGodown", "mainGodown", "godownBranch"},
+    {"departmentsTitle", "departmentsBody", "newDepartment", "departmentList", "departmentRename",
+     "newDepartmentName", "addDepartment", "renameDepartment", "removeDepartment", nullptr,
+     "departmentBranch"},
 };
 
-QString qs(const std::string& s) { return QString::fromStdString(s); }
+QString qs(const std::string& s) {
+    return QString::fromStdString(s);
+}
 
 // A message line takes room only while it says something.
 void say(QLabel* line, const QString& text) {
@@ -70,7 +73,8 @@ public:
     }
     bool editing() const { return m_editing; }
 
-    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&, const QModelIndex&) const override {
+    QWidget* createEditor(QWidget* parent, const QStyleOptionViewItem&,
+                          const QModelIndex&) const override {
         auto* edit = new QLineEdit(parent);
         m_editing = true;
         edit->setObjectName(m_editorName);
@@ -83,11 +87,14 @@ public:
         edit->setText(index.data(kNameRole).toString());
         edit->selectAll();
     }
-    void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override {
+    void setModelData(QWidget* editor, QAbstractItemModel*,
+                      const QModelIndex& index) const override {
         const QString to = static_cast<QLineEdit*>(editor)->text();
-        if (to.trimmed() != index.data(kNameRole).toString()) m_commit(index.data(kIdRole).toLongLong(), to);
+        if (to.trimmed() != index.data(kNameRole).toString())
+            m_commit(index.data(kIdRole).toLongLong(), to);
     }
-    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option, const QModelIndex&) const override {
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex&) const override {
         editor->setGeometry(option.rect);
     }
 
@@ -97,18 +104,22 @@ private:
     mutable bool m_editing = false;
 };
 
-bool editing(const QListWidget* list) { return static_cast<const RenameDelegate*>(list->itemDelegate())->editing(); }
+bool editing(const QListWidget* list) {
+    return static_cast<const RenameDelegate*>(list->itemDelegate())->editing();
+}
 
 }  // namespace
 
 PlacesSection::PlacesSection(const shell::ScreenContext& context, QWidget* parent)
     : QWidget(parent), m_ctx(context), m_query(context.ui.current, [](app::db::Session& s) {
-          return Places{app::company::listBranches(s), app::stock::listGodowns(s), app::company::listDepartments(s)};
+          return Places{app::company::listBranches(s), app::stock::listGodowns(s),
+                        app::company::listDepartments(s)};
       }) {
     setObjectName("placesSection");
     auto* layout = new QVBoxLayout(this);
     shell::spaceLayout(layout, 0, 3);
-    layout->addWidget(shell::heading(m_ctx.ui.text("settings", "placesTitle"), this, shell::TextRole::Title));
+    layout->addWidget(
+        shell::heading(m_ctx.ui.text("settings", "placesTitle"), this, shell::TextRole::Title));
     layout->addWidget(shell::plainLabel(m_ctx.ui.text("settings", "placesBody"), this));
     const Kind kinds[] = {Kind::Branch, Kind::Godown, Kind::Department};
     for (std::size_t i = 0; i < m_lists.size(); ++i) {
@@ -126,7 +137,9 @@ PlacesSection::PlacesSection(const shell::ScreenContext& context, QWidget* paren
 void PlacesSection::build(List& l, QWidget* parent) {
     const auto& ui = m_ctx.ui;
     const KindInfo& k = kKinds[static_cast<int>(l.kind)];
-    const auto t = [&](const char* key) { return ui.text("settings", key); };
+    const auto t = [&](const char* key) {
+        return ui.text("settings", key);
+    };
     auto* box = features::safety::card(parent, nullptr);
     auto* layout = static_cast<QVBoxLayout*>(box->layout());
     layout->addWidget(shell::heading(t(k.title), box, shell::TextRole::Heading));
@@ -169,7 +182,8 @@ void PlacesSection::build(List& l, QWidget* parent) {
         l.makeMain = new QPushButton(t("placeMakeMain"), rowBox);
         l.makeMain->setObjectName(k.makeMain);
         row->addWidget(l.makeMain);
-        connect(l.makeMain, &QPushButton::clicked, this, [this, kind] { makeMain(m_lists[static_cast<int>(kind)]); });
+        connect(l.makeMain, &QPushButton::clicked, this,
+                [this, kind] { makeMain(m_lists[static_cast<int>(kind)]); });
     }
     if (k.branch) {
         // The word and its choice stay on one line together when the row wraps.
@@ -184,7 +198,8 @@ void PlacesSection::build(List& l, QWidget* parent) {
         pair->addWidget(label);
         pair->addWidget(l.branch);
         row->addWidget(l.branchBox);
-        connect(l.branch, &QComboBox::activated, this, [this, kind] { chooseBranch(m_lists[static_cast<int>(kind)]); });
+        connect(l.branch, &QComboBox::activated, this,
+                [this, kind] { chooseBranch(m_lists[static_cast<int>(kind)]); });
     }
     layout->addWidget(rowBox);
 
@@ -195,7 +210,8 @@ void PlacesSection::build(List& l, QWidget* parent) {
     l.name->setObjectName(k.name);
     l.name->setPlaceholderText(t(k.placeholder));
     l.name->setAccessibleName(t(k.placeholder));
-    l.name->setMinimumWidth(l.name->fontMetrics().horizontalAdvance(l.name->placeholderText()) + shell::space(6));
+    l.name->setMinimumWidth(l.name->fontMetrics().horizontalAdvance(l.name->placeholderText()) +
+                            shell::space(6));
     l.add = new QPushButton(t("placeAdd") + "  Enter", addBox);
     l.add->setObjectName(k.add);
     addRow->addWidget(l.name);
@@ -215,9 +231,12 @@ void PlacesSection::build(List& l, QWidget* parent) {
             me.list->editItem(item);
         }
     });
-    connect(l.remove, &QPushButton::clicked, this, [this, kind] { remove(m_lists[static_cast<int>(kind)]); });
-    connect(l.name, &QLineEdit::returnPressed, this, [this, kind] { add(m_lists[static_cast<int>(kind)]); });
-    connect(l.add, &QPushButton::clicked, this, [this, kind] { add(m_lists[static_cast<int>(kind)]); });
+    connect(l.remove, &QPushButton::clicked, this,
+            [this, kind] { remove(m_lists[static_cast<int>(kind)]); });
+    connect(l.name, &QLineEdit::returnPressed, this,
+            [this, kind] { add(m_lists[static_cast<int>(kind)]); });
+    connect(l.add, &QPushButton::clicked, this,
+            [this, kind] { add(m_lists[static_cast<int>(kind)]); });
     static_cast<QVBoxLayout*>(parent->layout())->addWidget(box);
     updateButtons(l);
 }
@@ -232,7 +251,8 @@ bool PlacesSection::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         List* l = listOf(watched);
         const auto* key = static_cast<QKeyEvent*>(event);
-        if (l && key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier && !editing(l->list)) {
+        if (l && key->key() == Qt::Key_Delete && key->modifiers() == Qt::NoModifier &&
+            !editing(l->list)) {
             remove(*l);
             return true;
         }
@@ -250,7 +270,9 @@ void PlacesSection::render() {
 void PlacesSection::renderList(List& l) {
     const auto& places = *m_query.data();
     const auto& ui = m_ctx.ui;
-    const auto t = [&](const char* key) { return ui.text("settings", key); };
+    const auto t = [&](const char* key) {
+        return ui.text("settings", key);
+    };
     const bool hindi = ui.language.get() == app::text::Language::Hi;
     // The branch of a godown or department means something only with two branches or more.
     const bool branched = places.branches.size() > 1;
@@ -273,7 +295,8 @@ void PlacesSection::renderList(List& l) {
     switch (l.kind) {
         case Kind::Branch:
             for (const auto& b : places.branches)
-                rows.push_back({b.id, b.name, qs(b.name), b.isMain ? t("placeMain") : QString(), b.isMain, 0});
+                rows.push_back(
+                    {b.id, b.name, qs(b.name), b.isMain ? t("placeMain") : QString(), b.isMain, 0});
             break;
         case Kind::Godown:
             // The head of the list is the default, marked or first by id.
@@ -281,17 +304,20 @@ void PlacesSection::renderList(List& l) {
                 const auto& g = places.godowns[i];
                 const bool local = hindi && !g.nameLocal.empty();
                 QStringList line;
-                if (local) line << qs(g.name);
-                else if (!g.nameLocal.empty()) line << qs(g.nameLocal);
+                if (local)
+                    line << qs(g.name);
+                else if (!g.nameLocal.empty())
+                    line << qs(g.nameLocal);
                 if (i == 0) line << t("placeMain");
                 if (const QString b = branchLine(g.branchId); !b.isEmpty()) line << b;
-                rows.push_back({g.id, g.name, qs(local ? g.nameLocal : g.name), line.join(" · "), i == 0,
-                                g.branchId.value_or(0)});
+                rows.push_back({g.id, g.name, qs(local ? g.nameLocal : g.name), line.join(" · "),
+                                i == 0, g.branchId.value_or(0)});
             }
             break;
         case Kind::Department:
             for (const auto& d : places.departments)
-                rows.push_back({d.id, d.name, qs(d.name), branchLine(d.branchId), false, d.branchId.value_or(0)});
+                rows.push_back({d.id, d.name, qs(d.name), branchLine(d.branchId), false,
+                                d.branchId.value_or(0)});
             break;
     }
     // The main one first, then by the name shown; the core already sorts
@@ -302,15 +328,17 @@ void PlacesSection::renderList(List& l) {
     });
 
     const std::int64_t keep = l.select ? l.select
-                              : l.list->currentItem() ? l.list->currentItem()->data(kIdRole).toLongLong()
-                                                      : 0;
+                              : l.list->currentItem()
+                                  ? l.list->currentItem()->data(kIdRole).toLongLong()
+                                  : 0;
     l.select = 0;
     // Quiet while it is filled again: an empty list for a moment would turn
     // the buttons off, and a button that has the focus would lose it.
     const QSignalBlocker quiet(l.list);
     l.list->clear();
     for (const auto& r : rows) {
-        auto* item = new QListWidgetItem(r.line.isEmpty() ? r.title : r.title + "\n" + r.line, l.list);
+        auto* item =
+            new QListWidgetItem(r.line.isEmpty() ? r.title : r.title + "\n" + r.line, l.list);
         item->setFlags(item->flags() | Qt::ItemIsEditable);
         item->setData(kIdRole, QVariant::fromValue<qlonglong>(r.id));
         item->setData(kNameRole, qs(r.name));
@@ -327,7 +355,8 @@ void PlacesSection::renderList(List& l) {
     if (l.branch) {
         l.branch->clear();
         l.branch->addItem(t("allBranches"), QVariant::fromValue<qlonglong>(0));
-        for (const auto& b : places.branches) l.branch->addItem(qs(b.name), QVariant::fromValue<qlonglong>(b.id));
+        for (const auto& b : places.branches)
+            l.branch->addItem(qs(b.name), QVariant::fromValue<qlonglong>(b.id));
         l.branchBox->setVisible(branched);
     }
     updateButtons(l);
@@ -361,14 +390,17 @@ void PlacesSection::updateButtons(List& l) {
     }
 }
 
-void PlacesSection::write(List& l, std::function<void(app::db::Tx&, std::int64_t)> work, std::function<void()> after) {
+void PlacesSection::write(List& l, std::function<void(app::db::Tx&, std::int64_t)> work,
+                          std::function<void()> after) {
     const auto& me = m_ctx.user;
     if (!me) return;
     const std::int64_t actor = me->id;
     const int index = static_cast<int>(l.kind);
     shell::onCurrentBook<void>(
         m_ctx.ui.current, this,
-        [work, actor](app::db::Session& s) { s.transaction([&](app::db::Tx& tx) { work(tx, actor); }); },
+        [work, actor](app::db::Session& s) {
+            s.transaction([&](app::db::Tx& tx) { work(tx, actor); });
+        },
         [this, index, after](std::future<void>& f) {
             auto& list = m_lists[static_cast<std::size_t>(index)];
             try {
@@ -391,9 +423,15 @@ void PlacesSection::add(List& l) {
         l,
         [name, kind, id, &clock](app::db::Tx& tx, std::int64_t actor) {
             switch (kind) {
-                case Kind::Branch: *id = app::company::addBranch(tx, name, actor, clock); break;
-                case Kind::Godown: *id = app::stock::addGodown(tx, name, actor, clock); break;
-                case Kind::Department: *id = app::company::addDepartment(tx, name, actor, clock); break;
+                case Kind::Branch:
+                    *id = app::company::addBranch(tx, name, actor, clock);
+                    break;
+                case Kind::Godown:
+                    *id = app::stock::addGodown(tx, name, actor, clock);
+                    break;
+                case Kind::Department:
+                    *id = app::company::addDepartment(tx, name, actor, clock);
+                    break;
             }
         },
         [this, kind, id] {
@@ -406,16 +444,21 @@ void PlacesSection::add(List& l) {
 void PlacesSection::rename(List& l, std::int64_t id, const std::string& to) {
     const app::Clock& clock = m_ctx.ui.clock;
     const Kind kind = l.kind;
-    write(
-        l,
-        [id, to, kind, &clock](app::db::Tx& tx, std::int64_t actor) {
-            switch (kind) {
-                case Kind::Branch: app::company::renameBranch(tx, id, to, actor, clock); break;
-                case Kind::Godown: app::stock::renameGodown(tx, id, to, actor, clock); break;
-                case Kind::Department: app::company::renameDepartment(tx, id, to, actor, clock); break;
-            }
-        },
-        {});
+    write(l,
+          [id, to, kind, &clock](app::db::Tx& tx, std::int64_t actor) {
+              switch (kind) {
+                  case Kind::Branch:
+                      app::company::renameBranch(tx, id, to, actor, clock);
+                      break;
+                  case Kind::Godown:
+                      app::stock::renameGodown(tx, id, to, actor, clock);
+                      break;
+                  case Kind::Department:
+                      app::company::renameDepartment(tx, id, to, actor, clock);
+                      break;
+              }
+          },
+          {});
 }
 
 void PlacesSection::remove(List& l) {
@@ -433,9 +476,15 @@ void PlacesSection::remove(List& l) {
         l,
         [r, kind, &clock](app::db::Tx& tx, std::int64_t actor) {
             switch (kind) {
-                case Kind::Branch: app::company::removeBranch(tx, r.id, actor, clock); break;
-                case Kind::Godown: app::stock::removeGodown(tx, r.id, actor, clock); break;
-                case Kind::Department: app::company::removeDepartment(tx, r.id, actor, clock); break;
+                case Kind::Branch:
+                    app::company::removeBranch(tx, r.id, actor, clock);
+                    break;
+                case Kind::Godown:
+                    app::stock::removeGodown(tx, r.id, actor, clock);
+                    break;
+                case Kind::Department:
+                    app::company::removeDepartment(tx, r.id, actor, clock);
+                    break;
             }
         },
         [this, r, kind, &clock] {
@@ -443,24 +492,25 @@ void PlacesSection::remove(List& l) {
             if (!m_ctx.undo || !me) return;
             const std::int64_t actor = me->id;
             // Bringing back the main one makes it the main one again: removing cleared the mark.
-            m_ctx.undo->showNotice(m_ctx.ui.text("settings", "placeRemoved", {{"name", r.name}}), {},
-                                   [r, kind, actor, &clock](app::db::Session& s) {
-                                       s.transaction([&](app::db::Tx& tx) {
-                                           switch (kind) {
-                                               case Kind::Branch:
-                                                   app::company::bringBackBranch(tx, r.id, actor, clock);
-                                                   if (r.isMain) app::company::makeMainBranch(tx, r.id, actor, clock);
-                                                   break;
-                                               case Kind::Godown:
-                                                   app::stock::bringBackGodown(tx, r.id, actor, clock);
-                                                   if (r.isMain) app::stock::makeDefaultGodown(tx, r.id, actor, clock);
-                                                   break;
-                                               case Kind::Department:
-                                                   app::company::bringBackDepartment(tx, r.id, actor, clock);
-                                                   break;
-                                           }
-                                       });
-                                   });
+            m_ctx.undo->showNotice(
+                m_ctx.ui.text("settings", "placeRemoved", {{"name", r.name}}), {},
+                [r, kind, actor, &clock](app::db::Session& s) {
+                    s.transaction([&](app::db::Tx& tx) {
+                        switch (kind) {
+                            case Kind::Branch:
+                                app::company::bringBackBranch(tx, r.id, actor, clock);
+                                if (r.isMain) app::company::makeMainBranch(tx, r.id, actor, clock);
+                                break;
+                            case Kind::Godown:
+                                app::stock::bringBackGodown(tx, r.id, actor, clock);
+                                if (r.isMain) app::stock::makeDefaultGodown(tx, r.id, actor, clock);
+                                break;
+                            case Kind::Department:
+                                app::company::bringBackDepartment(tx, r.id, actor, clock);
+                                break;
+                        }
+                    });
+                });
         });
 }
 
@@ -470,30 +520,33 @@ void PlacesSection::makeMain(List& l) {
     const app::Clock& clock = m_ctx.ui.clock;
     const Kind kind = l.kind;
     const std::int64_t id = row->id;
-    write(
-        l,
-        [id, kind, &clock](app::db::Tx& tx, std::int64_t actor) {
-            if (kind == Kind::Branch) app::company::makeMainBranch(tx, id, actor, clock);
-            else app::stock::makeDefaultGodown(tx, id, actor, clock);
-        },
-        {});
+    write(l,
+          [id, kind, &clock](app::db::Tx& tx, std::int64_t actor) {
+              if (kind == Kind::Branch)
+                  app::company::makeMainBranch(tx, id, actor, clock);
+              else
+                  app::stock::makeDefaultGodown(tx, id, actor, clock);
+          },
+          {});
 }
 
 void PlacesSection::chooseBranch(List& l) {
     const auto row = selected(l);
     if (!row || !l.branch) return;
     const qlonglong chosen = l.branch->currentData().toLongLong();
-    const std::optional<std::int64_t> branch = chosen == 0 ? std::nullopt : std::optional<std::int64_t>(chosen);
+    const std::optional<std::int64_t> branch =
+        chosen == 0 ? std::nullopt : std::optional<std::int64_t>(chosen);
     const app::Clock& clock = m_ctx.ui.clock;
     const Kind kind = l.kind;
     const std::int64_t id = row->id;
-    write(
-        l,
-        [id, branch, kind, &clock](app::db::Tx& tx, std::int64_t actor) {
-            if (kind == Kind::Godown) app::company::setGodownBranch(tx, id, branch, actor, clock);
-            else app::company::setDepartmentBranch(tx, id, branch, actor, clock);
-        },
-        {});
+    write(l,
+          [id, branch, kind, &clock](app::db::Tx& tx, std::int64_t actor) {
+              if (kind == Kind::Godown)
+                  app::company::setGodownBranch(tx, id, branch, actor, clock);
+              else
+                  app::company::setDepartmentBranch(tx, id, branch, actor, clock);
+          },
+          {});
 }
 
 }  // namespace features::settings

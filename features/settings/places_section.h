@@ -53,7 +53,7 @@ private:
         QPushButton* rename = nullptr;
         QPushButton* remove = nullptr;
         QPushButton* makeMain = nullptr;  // none for departments
-        QWidget* branchBox = nullptr;  // the word and the choice; none for branches
+        QWidget* branchBox = nullptr;     // the word and the choice; none for branches
         QComboBox* branch = nullptr;
         QLineEdit* name = nullptr;
         QPushButton* add = nullptr;
@@ -75,7 +75,8 @@ private:
     void makeMain(List& l);
     void chooseBranch(List& l);
     // One transaction on the book's worker; its outcome goes to the list's message line.
-    void write(List& l, std::function<void(app::db::Tx&, std::int64_t actor)> work, std::function<void()> after);
+    void write(List& l, std::function<void(app::db::Tx&, std::int64_t actor)> work,
+               std::function<void()> after);
 
     shell::ScreenContext m_ctx;
     shell::LiveQuery<Places> m_query;

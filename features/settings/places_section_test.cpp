@@ -61,7 +61,8 @@ TEST(PlacesSection, GodownsByKeys) {
     name->setFocus();
     QTest::keyClicks(name, "Back store");
     QTest::keyClick(name, Qt::Key_Return);
-    ASSERT_TRUE(p.waitCount("SELECT count(*) FROM godowns WHERE name = 'Back store' AND is_default = 0", 1));
+    ASSERT_TRUE(p.waitCount(
+        "SELECT count(*) FROM godowns WHERE name = 'Back store' AND is_default = 0", 1));
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->count() == 2; }, 5000));
     EXPECT_EQ(name->text(), "");
     ASSERT_NE(list->currentItem(), nullptr);
@@ -83,34 +84,45 @@ TEST(PlacesSection, GodownsByKeys) {
     ASSERT_NE(edit, nullptr);
     EXPECT_EQ(edit->text(), "Back store");
     QTest::keyClick(edit, Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.shell().findChild<QLineEdit*>("godownRename") == nullptr; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return p.shell().findChild<QLineEdit*>("godownRename") == nullptr; }, 2000));
     EXPECT_EQ(p.shell().navigator().current().route, "settings.home");
     QTest::keyClick(list, Qt::Key_F2);
     edit = p.find<QLineEdit>("godownRename");
     ASSERT_NE(edit, nullptr);
     QTest::keyClicks(edit, "Cold room");  // over the selected old name
     QTest::keyClick(edit, Qt::Key_Return);
-    ASSERT_TRUE(p.waitCount("SELECT count(*) FROM godowns WHERE name = 'Cold room' AND is_default = 1", 1));
+    ASSERT_TRUE(
+        p.waitCount("SELECT count(*) FROM godowns WHERE name = 'Cold room' AND is_default = 1", 1));
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->item(0)->text() == "Cold room\nMain"; }, 5000));
 
     list->setFocus();
     list->setCurrentRow(0);
     acceptMessageBoxes(1);
     QTest::keyClick(list, Qt::Key_Delete);
-    const std::string gone = "SELECT count(*) FROM godowns WHERE name = 'Cold room' AND deleted_at IS NOT NULL";
+    const std::string gone =
+        "SELECT count(*) FROM godowns WHERE name = 'Cold room' AND deleted_at IS NOT NULL";
     ASSERT_TRUE(p.waitCount(gone, 1));
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->count() == 1; }, 5000));
     EXPECT_EQ(list->item(0)->text(), QString::fromUtf8("Shop\nदुकान · Main"));  // first by id now
     auto* toast = p.shell().findChild<shell::UndoToast*>("undoToast");
     ASSERT_TRUE(QTest::qWaitFor([&] { return toast->isOpen(); }, 5000));
     QTest::keyClick(&p.shell(), Qt::Key_Z, Qt::ControlModifier);
-    ASSERT_TRUE(p.waitCount("SELECT count(*) FROM godowns WHERE name = 'Cold room' AND deleted_at IS NULL AND is_default = 1", 1));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list->count() == 2 && list->item(0)->text() == "Cold room\nMain"; }, 5000));
+    ASSERT_TRUE(
+        p.waitCount("SELECT count(*) FROM godowns WHERE name = 'Cold room' AND deleted_at IS NULL "
+                    "AND is_default = 1",
+                    1));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return list->count() == 2 && list->item(0)->text() == "Cold room\nMain"; }, 5000));
 
     // Stock without a godown is in the main one, Cold room, which is refused.
     p.onBook([](app::db::Session& s) {
-        s.execute("INSERT INTO items (id, name, unit_id, created_at, updated_at) VALUES (900, 'Sugar', 1, 'x', 'x')");
-        s.execute("INSERT INTO stock_movements (item_id, date, qty, kind) VALUES (900, '2026-12-01', 5000, 'purchase')");
+        s.execute(
+            "INSERT INTO items (id, name, unit_id, created_at, updated_at) VALUES (900, 'Sugar', "
+            "1, 'x', 'x')");
+        s.execute(
+            "INSERT INTO stock_movements (item_id, date, qty, kind) VALUES (900, '2026-12-01', "
+            "5000, 'purchase')");
     });
     list->setCurrentRow(0);
     acceptMessageBoxes(1);
@@ -150,11 +162,14 @@ TEST(PlacesSection, BranchChoiceWithTwoBranches) {
 
     godownBranch->setFocus();
     QTest::keyClick(godownBranch, Qt::Key_Down);
-    ASSERT_TRUE(p.waitCount("SELECT count(*) FROM godowns g JOIN branches b ON b.id = g.branch_id "
-                            "WHERE g.name = 'Shop' AND b.name = 'Main road'",
-                            1));
+    ASSERT_TRUE(
+        p.waitCount("SELECT count(*) FROM godowns g JOIN branches b ON b.id = g.branch_id "
+                    "WHERE g.name = 'Shop' AND b.name = 'Main road'",
+                    1));
     auto* godowns = p.find<QListWidget>("godownList");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return godowns->item(0)->text().endsWith(QString::fromUtf8("Main · Main road")); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return godowns->item(0)->text().endsWith(QString::fromUtf8("Main · Main road")); },
+        5000));
     // Filling the list again does not take the focus away from the choice.
     EXPECT_EQ(QApplication::focusWidget(), godownBranch);
 }
