@@ -25,6 +25,7 @@ constexpr int kIdRole = Qt::UserRole;
 constexpr int kNameRole = Qt::UserRole + 1;
 constexpr int kMainRole = Qt::UserRole + 2;
 constexpr int kBranchRole = Qt::UserRole + 3;  // 0: every branch
+constexpr int kShownRole = Qt::UserRole + 4;
 
 // What tells the three lists apart: their words and the names tests find them by.
 struct KindInfo {
@@ -342,6 +343,7 @@ void PlacesSection::renderList(List& l) {
         item->setFlags(item->flags() | Qt::ItemIsEditable);
         item->setData(kIdRole, QVariant::fromValue<qlonglong>(r.id));
         item->setData(kNameRole, qs(r.name));
+        item->setData(kShownRole, r.title);
         item->setData(kMainRole, r.isMain);
         item->setData(kBranchRole, QVariant::fromValue<qlonglong>(r.branch));
         if (r.id == keep) l.list->setCurrentItem(item);
@@ -373,7 +375,7 @@ std::optional<PlacesSection::Row> PlacesSection::selected(const List& l) const {
     const auto* item = l.list->currentItem();
     if (!item) return std::nullopt;
     return Row{item->data(kIdRole).toLongLong(), item->data(kNameRole).toString().toStdString(),
-               item->data(kMainRole).toBool()};
+               item->data(kShownRole).toString().toStdString(), item->data(kMainRole).toBool()};
 }
 
 void PlacesSection::updateButtons(List& l) {
@@ -465,7 +467,7 @@ void PlacesSection::remove(List& l) {
     const auto row = selected(l);
     if (!row) return;
     const auto& ui = m_ctx.ui;
-    if (!shell::confirm(this, ui.text("settings", "placeRemoveAsk", {{"name", row->name}}),
+    if (!shell::confirm(this, ui.text("settings", "placeRemoveAsk", {{"name", row->shown}}),
                         ui.text("settings", "placeRemoveBody"), ui.text("settings", "placeRemove"),
                         features::safety::safetyText(ui, "cancel"), "removePlaceAsk"))
         return;
@@ -493,7 +495,7 @@ void PlacesSection::remove(List& l) {
             const std::int64_t actor = me->id;
             // Bringing back the main one makes it the main one again: removing cleared the mark.
             m_ctx.undo->showNotice(
-                m_ctx.ui.text("settings", "placeRemoved", {{"name", r.name}}), {},
+                m_ctx.ui.text("settings", "placeRemoved", {{"name", r.shown}}), {},
                 [r, kind, actor, &clock](app::db::Session& s) {
                     s.transaction([&](app::db::Tx& tx) {
                         switch (kind) {

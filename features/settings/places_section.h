@@ -42,7 +42,8 @@ private:
     enum class Kind { Branch, Godown, Department };
     struct Row {
         std::int64_t id = 0;
-        std::string name;
+        std::string name;   // as stored
+        std::string shown;  // as the list shows it: the local name in Hindi
         bool isMain = false;
     };
     struct List {
