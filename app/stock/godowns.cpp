@@ -1,6 +1,37 @@
 #include "app/stock/godowns.h"
 
+#include "app/company/branches.h"
+#include "app/core/errors.h"
+#include "app/safety/activity_log.h"
+#include "app/stock/stock_levels.h"
+#include "app/users/users.h"
+
 namespace app::stock {
+
+namespace {
+
+constexpr std::string_view kRight = "settings.manage";
+
+void log(db::Tx& tx, std::int64_t userId, const char* action, std::int64_t godownId, const std::string& summary,
+         const Clock& clock) {
+    safety::logActivity(tx, {userId, action, "godown", godownId, summary, std::nullopt}, clock);
+}
+
+// The godown's name; it must be there and live, or removed for its undo.
+// Anything else was changed by someone else since the list was read.
+enum class Wanted { Live, Removed };
+std::string godownName(db::Conn& book, std::int64_t godownId, Wanted wanted) {
+    const auto rows = book.select(R"(
+        SELECT name, deleted_at IS NOT NULL AS removed
+        FROM godowns
+        WHERE id = ?)",
+                                  {godownId});
+    if (rows.empty() || (rows[0]["removed"].toInt() == 1) != (wanted == Wanted::Removed))
+        throw AppError("changedMeanwhile");
+    return rows[0]["name"].toText();
+}
+
+}  // namespace
 
 std::vector<Godown> listGodowns(db::Conn& book) {
     const auto rows = book.select(R"(
@@ -14,6 +45,70 @@ std::vector<Godown> listGodowns(db::Conn& book) {
         out.push_back({r["id"].toInt(), r["name"].toText(), r["name_local"].textOr(""), r["is_default"].toInt() == 1,
                        r["branch_id"].optInt()});
     return out;
+}
+
+std::int64_t addGodown(db::Tx& tx, const std::string& name, std::int64_t userId, const Clock& clock) {
+    users::requirePermission(tx, userId, kRight);
+    const std::string clean = company::placeName(name);
+    const auto id = tx.execute(R"(
+        INSERT INTO godowns (name, is_default, branch_id)
+        VALUES (?,
+                NOT EXISTS (SELECT 1 FROM godowns WHERE deleted_at IS NULL),
+                (SELECT min(id) FROM branches WHERE deleted_at IS NULL)))",
+                               {clean})
+                        .lastInsertId;
+    log(tx, userId, "settings.add", id, "Added " + clean, clock);
+    return id;
+}
+
+void renameGodown(db::Tx& tx, std::int64_t godownId, const std::string& name, std::int64_t userId,
+                  const Clock& clock) {
+    users::requirePermission(tx, userId, kRight);
+    const std::string clean = company::placeName(name);
+    const std::string before = godownName(tx, godownId, Wanted::Live);
+    // The local name was of the old name; keeping it would show the old one in Hindi.
+    tx.execute(R"(
+        UPDATE godowns
+        SET name = ?, name_local = NULL
+        WHERE id = ?)",
+               {clean, godownId});
+    log(tx, userId, "settings.rename", godownId, "Renamed " + before + " to " + clean, clock);
+}
+
+void removeGodown(db::Tx& tx, std::int64_t godownId, std::int64_t userId, const Clock& clock) {
+    users::requirePermission(tx, userId, kRight);
+    const std::string name = godownName(tx, godownId, Wanted::Live);
+    if (godownHoldsStock(tx, godownId)) throw AppError("godownHasStock", {{"name", name}});
+    // Not the default any more: a removed godown marked default would come
+    // back as a second default beside one marked meanwhile.
+    tx.execute(R"(
+        UPDATE godowns
+        SET deleted_at = ?, is_default = 0
+        WHERE id = ?)",
+               {nowIso(clock), godownId});
+    log(tx, userId, "settings.remove", godownId, "Removed " + name, clock);
+}
+
+void bringBackGodown(db::Tx& tx, std::int64_t godownId, std::int64_t userId, const Clock& clock) {
+    users::requirePermission(tx, userId, kRight);
+    const std::string name = godownName(tx, godownId, Wanted::Removed);
+    tx.execute(R"(
+        UPDATE godowns
+        SET deleted_at = NULL
+        WHERE id = ?)",
+               {godownId});
+    log(tx, userId, "settings.restore", godownId, "Brought back " + name, clock);
+}
+
+void makeDefaultGodown(db::Tx& tx, std::int64_t godownId, std::int64_t userId, const Clock& clock) {
+    users::requirePermission(tx, userId, kRight);
+    const std::string name = godownName(tx, godownId, Wanted::Live);
+    // One statement, so there is never a moment with two defaults.
+    tx.execute(R"(
+        UPDATE godowns
+        SET is_default = (id = ?))",
+               {godownId});
+    log(tx, userId, "settings.save", godownId, "Made " + name + " the main godown", clock);
 }
 
 }  // namespace app::stock

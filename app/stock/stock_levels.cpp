@@ -70,7 +70,7 @@ bool godownHoldsStock(db::Conn& book, std::int64_t godownId) {
                         FROM stock_totals t
                         WHERE t.item_id = i.id
                           AND (t.godown_id = ?1 OR (?2 AND t.godown_id = 0))), 0)
-              + (CASE WHEN ?2 THEN i.opening_stock ELSE 0 END) <> 0
+              + (CASE WHEN ?2 AND i.kind = 'goods' THEN i.opening_stock ELSE 0 END) <> 0
         LIMIT 1)",
                                 {godownId, isDefault});
     return !rows.empty();

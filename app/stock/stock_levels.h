@@ -31,7 +31,8 @@ using GodownStock = std::map<std::int64_t, MilliQty>;  // godown id → stock
 // `defaultGodown`; one item, or every item.
 std::map<std::int64_t, GodownStock> stockByGodown(db::Conn& book, std::int64_t defaultGodown,
                                                   std::optional<std::int64_t> itemId = std::nullopt);
-// What the godown holds of any live item, not zero.
+// Whether any live item's stock in the godown is not zero; item by item, so
+// +5 of one and −5 of another is still stock.
 bool godownHoldsStock(db::Conn& book, std::int64_t godownId);
 
 enum class StockStatus { Out, Low, Ok };

@@ -23,10 +23,12 @@ void registerRoutes(shell::ScreenRegistry& registry, features::safety::Services&
         for (const auto& id : SettingsScreen::sections()) {
             shell::PaletteEntry e;
             e.key = "settings." + id;
-            e.titleNamespace = "safety";
+            e.titleNamespace = SettingsScreen::sectionTitleNamespace(id);
             e.titleKey = SettingsScreen::sectionTitleKey(id);
             e.params = {{"section", id}};
             if (id == "users") e.keywords = {"users", "pin", "staff", "पिन"};
+            if (id == "branches")
+                e.keywords = {"branch", "godown", "department", "shakha", "vibhag", "गोदाम", "शाखा", "विभाग"};
             if (id == "language") e.keywords = {"language", "bhasha", "bhasa", "भाषा", "zuban"};
             if (id == "safety") e.keywords = {"safety", "backup", "suraksha", "सुरक्षा"};
             entries.push_back(std::move(e));

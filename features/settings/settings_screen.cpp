@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "features/safety/widgets.h"
+#include "features/settings/places_section.h"
 #include "features/settings/users_section.h"
 #include "shell/dialogs.h"
 #include "shell/flow_layout.h"
@@ -23,12 +24,17 @@ namespace features::settings {
 using namespace features::safety;
 
 const std::vector<std::string>& SettingsScreen::sections() {
-    static const std::vector<std::string> list{"users", "language", "safety"};
+    static const std::vector<std::string> list{"users", "branches", "language", "safety"};
     return list;
+}
+
+const char* SettingsScreen::sectionTitleNamespace(const std::string& id) {
+    return id == "branches" ? "settings" : "safety";
 }
 
 const char* SettingsScreen::sectionTitleKey(const std::string& id) {
     if (id == "users") return "usersTitle";
+    if (id == "branches") return "placesTitle";
     if (id == "language") return "languageTitle";
     return "safetyTitle";
 }
@@ -43,9 +49,10 @@ SettingsScreen::SettingsScreen(const shell::ScreenContext& context, Services& se
     m_list->setMaximumWidth(shell::space(60));
     m_pages = new QStackedWidget(this);
     for (const auto& id : sections()) {
-        auto* item = new QListWidgetItem(safetyText(m_ctx.ui, sectionTitleKey(id)), m_list);
+        auto* item = new QListWidgetItem(m_ctx.ui.text(sectionTitleNamespace(id), sectionTitleKey(id)), m_list);
         item->setData(Qt::UserRole, QString::fromStdString(id));
         QWidget* page = id == "users"      ? buildUsers()
+                        : id == "branches" ? buildPlaces()
                         : id == "language" ? buildLanguage()
                                            : buildSafety();
         m_pages->addWidget(page);
@@ -98,6 +105,14 @@ QWidget* SettingsScreen::buildUsers() {
     auto* users = new UsersSection(m_ctx, m_services, scroll);
     scroll->setWidget(users);
     scroll->setFocusProxy(users);
+    return scroll;
+}
+
+QWidget* SettingsScreen::buildPlaces() {
+    auto* scroll = scrollingPage("branchesScroll");
+    auto* places = new PlacesSection(m_ctx, scroll);
+    scroll->setWidget(places);
+    scroll->setFocusProxy(places);
     return scroll;
 }
 

@@ -26,6 +26,8 @@ public:
     // The sections there are, in their order, for the screen and Go-to.
     static const std::vector<std::string>& sections();
     static const char* sectionTitleKey(const std::string& id);
+    // The texts the title key is in.
+    static const char* sectionTitleNamespace(const std::string& id);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -36,6 +38,7 @@ private:
     QVBoxLayout* titledPage(const char* name, const char* titleKey, const char* bodyKey, QScrollArea*& scroll,
                             QWidget*& page);
     QWidget* buildUsers();
+    QWidget* buildPlaces();
     QWidget* buildLanguage();
     QWidget* buildSafety();
 
