@@ -8,6 +8,7 @@
 #include "features/safety/routes.h"
 #include "features/settings/routes.h"
 #include "features/setup/routes.h"
+#include "features/stock/routes.h"
 #include "host/application.h"
 #include "shell/live_query.h"
 
@@ -68,6 +69,7 @@ Program::Program(const ProgramSetup& setup)
     features::safety::registerRoutes(registry, safety);
     features::settings::registerRoutes(registry, safety);
     features::setup::registerRoutes(registry, lifecycle);
+    features::stock::registerRoutes(registry);
 
     shell = new shell::AppShell({current, clock, language, background}, lifecycle, registry, preferences);
     shell->setSetupWizard(features::setup::newShopWizard);

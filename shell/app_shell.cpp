@@ -618,7 +618,7 @@ void AppShell::showScreen() {
         m_title->clear();
     } else {
         const ScreenContext context{m_ui, m_nav, m_registry, m_life.company() ? m_life.company()->name : "",
-                                    m_life.user(), m_undoToast};
+                                    m_life.user(), m_undoToast, &m_keys};
         try {
             screen = info->create(context, entry);
         } catch (...) {

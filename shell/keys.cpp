@@ -124,4 +124,15 @@ bool KeyDispatcher::eventFilter(QObject* watched, QEvent* event) {
     return dispatch(combo, dialogOpen);
 }
 
+void addScreenKey(KeyDispatcher* keys, QWidget* screen, const QStringList& combos, std::function<void()> action) {
+    if (!keys || !screen) return;
+    QPointer<QWidget> guard(screen);
+    auto remove = keys->add(combos, [guard, action = std::move(action)] {
+        if (!guard || !guard->isVisible()) return false;
+        action();
+        return true;
+    });
+    QObject::connect(screen, &QObject::destroyed, keys, [remove] { remove(); });
+}
+
 }  // namespace shell

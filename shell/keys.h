@@ -60,4 +60,9 @@ private:
     std::uint64_t m_next = 0;
 };
 
+// A key of one screen, ahead of the window's own (Ctrl+A saves the form,
+// not "select all"): it acts while `screen` is shown and goes with it.
+// Nothing happens without a dispatcher (a screen built alone).
+void addScreenKey(KeyDispatcher* keys, QWidget* screen, const QStringList& combos, std::function<void()> action);
+
 }  // namespace shell

@@ -25,6 +25,7 @@ struct UiContext {
     QString errorText(const std::exception_ptr& e) const;
 };
 
+class KeyDispatcher;
 class Navigator;
 class ScreenRegistry;
 class UndoToast;
@@ -40,6 +41,8 @@ struct ScreenContext {
     std::optional<app::users::User> user;
     // The window's one undo notice; absent where a screen is built alone (tests).
     UndoToast* undo = nullptr;
+    // The window's keys, for a screen's own (addScreenKey); absent likewise.
+    KeyDispatcher* keys = nullptr;
 };
 
 }  // namespace shell

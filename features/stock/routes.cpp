@@ -1,0 +1,25 @@
+#include "features/stock/routes.h"
+
+#include <optional>
+
+#include "features/stock/item_form_screen.h"
+
+namespace features::stock {
+
+namespace {
+
+std::optional<std::int64_t> itemIdOf(const shell::NavEntry& entry) {
+    const auto it = entry.params.find("itemId");
+    if (it == entry.params.end() || !it->is_number_integer()) return std::nullopt;
+    return it->get<std::int64_t>();
+}
+
+}  // namespace
+
+void registerRoutes(shell::ScreenRegistry& registry) {
+    registry.addScreen("stock.edit", [](const shell::ScreenContext& c, const shell::NavEntry& e) -> QWidget* {
+        return new ItemFormScreen(c, itemIdOf(e));
+    });
+}
+
+}  // namespace features::stock
