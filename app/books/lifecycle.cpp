@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "app/books/practice_items.h"
 #include "app/company/company_record.h"
 #include "app/company/financial_year.h"
 #include "app/db/book_files.h"
@@ -344,8 +345,9 @@ void seedPracticeShop(db::Session& book, const Clock& clock) {
     d.booksBegin = company::yearOf(localDate(clock.now() - days(84))).start;
     book.transaction([&](db::Tx& tx) {
         company::createCompany(tx, d, clock);
-        users::createUser(tx, users::activeUsers(tx).front().id, "Staff", users::Role::Staff, kPracticeStaffPin,
-                          users::DetailedView::No, clock);
+        const std::int64_t owner = users::activeUsers(tx).front().id;
+        users::createUser(tx, owner, "Staff", users::Role::Staff, kPracticeStaffPin, users::DetailedView::No, clock);
+        seedPracticeItems(tx, owner, clock);
     });
 }
 
