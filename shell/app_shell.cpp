@@ -83,18 +83,25 @@ CardButton::CardButton(const QString& title, const QString& body, QWidget* paren
     auto* lines = new QVBoxLayout;
     row->addLayout(lines, 1);
     spaceLayout(lines, 0, 0, 1);
-    auto* top = heading(title, this, TextRole::Heading, "cardTitle");
-    top->setAttribute(Qt::WA_TransparentForMouseEvents);
-    lines->addWidget(top);
-    if (!body.isEmpty()) {
-        auto* below = plainLabel(body, this, "cardBody");
-        setTone(below, Tone::Muted);
-        below->setAttribute(Qt::WA_TransparentForMouseEvents);
-        lines->addWidget(below);
-    }
+    m_title = heading(title, this, TextRole::Heading, "cardTitle");
+    m_title->setAttribute(Qt::WA_TransparentForMouseEvents);
+    lines->addWidget(m_title);
+    m_body = plainLabel(body, this, "cardBody");
+    setTone(m_body, Tone::Muted);
+    m_body->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_body->setVisible(!body.isEmpty());
+    lines->addWidget(m_body);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+}
+
+void CardButton::setLines(const QString& title, const QString& body) {
+    setText(body.isEmpty() ? title : title + "\n" + body);
+    m_title->setText(title);
+    m_body->setText(body);
+    m_body->setVisible(!body.isEmpty());
+    updateGeometry();
 }
 
 QSize CardButton::sizeHint() const { return layout()->totalSizeHint(); }

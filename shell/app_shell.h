@@ -38,6 +38,8 @@ class CardButton : public KeyButton {
     Q_OBJECT
 public:
     CardButton(const QString& title, const QString& body, QWidget* parent = nullptr, std::string_view iconName = {});
+    // New words for a card that shows a changing figure (a tile).
+    void setLines(const QString& title, const QString& body);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
@@ -49,6 +51,8 @@ protected:
 
 private:
     QWidget* m_icon = nullptr;
+    QLabel* m_title = nullptr;
+    QLabel* m_body = nullptr;
 };
 
 // What the shell hands the new-shop wizard: the lifecycle whose setup it

@@ -47,6 +47,9 @@ constexpr IconFile kIcons[] = {
     {"activity", "history"},
     {"dataCheck", "shield-check"},
     {"devices", "monitor-smartphone"},
+    {"newItem", "plus"},
+    {"edit", "pencil"},
+    {"label", "tag"},
     // Marks beside a word.
     {"done", "circle-check"},
     {"warning", "triangle-alert"},

@@ -3,6 +3,8 @@
 #include <optional>
 
 #include "features/stock/item_form_screen.h"
+#include "features/stock/item_screen.h"
+#include "features/stock/stock_list_screen.h"
 
 namespace features::stock {
 
@@ -17,6 +19,12 @@ std::optional<std::int64_t> itemIdOf(const shell::NavEntry& entry) {
 }  // namespace
 
 void registerRoutes(shell::ScreenRegistry& registry) {
+    registry.addScreen("stock.list", [](const shell::ScreenContext& c, const shell::NavEntry&) -> QWidget* {
+        return new StockListScreen(c);
+    });
+    registry.addScreen("stock.item", [](const shell::ScreenContext& c, const shell::NavEntry& e) -> QWidget* {
+        return new ItemScreen(c, itemIdOf(e).value_or(0));
+    });
     registry.addScreen("stock.edit", [](const shell::ScreenContext& c, const shell::NavEntry& e) -> QWidget* {
         return new ItemFormScreen(c, itemIdOf(e));
     });

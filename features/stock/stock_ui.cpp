@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "app/core/clock.h"
+#include "app/text/date_format.h"
 #include "app/users/users.h"
 
 namespace features::stock {
@@ -27,6 +29,15 @@ QString moneyText(app::Paise amount, app::units::MoneyFormat format) {
 }
 
 QString percentText(app::BasisPoints rate) { return QString::fromStdString(app::units::formatRate(rate)); }
+
+QString dayText(const shell::UiContext& ui, const std::string& date) {
+    using namespace app::text;
+    if (!app::isCalendarDate(date)) return QString::fromStdString(date);
+    const CalendarDate d{std::stoi(date.substr(0, 4)), std::stoi(date.substr(5, 2)), std::stoi(date.substr(8, 2))};
+    return QString::fromStdString(formatDate(ui.language.get(), d,
+                                             {DayStyle::Numeric, MonthStyle::Short, YearStyle::Numeric,
+                                              WeekdayStyle::Omit, HourStyle::Omit}));
+}
 
 Names shownNames(const shell::UiContext& ui, const std::string& name, const std::string& nameLocal) {
     const auto n = app::stock::shownName(ui.language.get(), name, nameLocal);

@@ -21,6 +21,9 @@ QString quantityText(const shell::UiContext& ui, app::MilliQty qty, int decimals
 QString moneyText(app::Paise amount, app::units::MoneyFormat format = app::units::kInr);
 QString percentText(app::BasisPoints rate);
 
+// A stored date ("2026-12-14") as "14 Dec 2026"; as it is when it does not read.
+QString dayText(const shell::UiContext& ui, const std::string& date);
+
 // The names of an item, party, category or godown in the interface language.
 struct Names {
     QString main, second;
