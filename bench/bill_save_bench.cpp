@@ -22,6 +22,7 @@
 #include "app/company/financial_year.h"
 #include "app/core/clock.h"
 #include "app/posting/voucher_posting.h"
+#include "bench/percentiles.h"
 #include "bench/synthetic_book.h"
 #include "host/db/db_host.h"
 
@@ -157,17 +158,6 @@ const Fixture& fixture() {
     return f;
 }
 
-// Per-save times: the median and the tail a cashier notices.
-void reportPercentiles(benchmark::State& state, std::vector<double>& us) {
-    if (us.empty()) return;
-    std::sort(us.begin(), us.end());
-    const auto at = [&](double q) {
-        return us[std::min(us.size() - 1, static_cast<std::size_t>(q * static_cast<double>(us.size())))];
-    };
-    state.counters["p50_us"] = at(0.50);
-    state.counters["p99_us"] = at(0.99);
-}
-
 // Saves the fixture's bills one by one through the book's queue for as long
 // as the benchmark runs, while `beside` (given the open book) runs alongside.
 void timeSaves(benchmark::State& state,
@@ -198,7 +188,7 @@ void timeSaves(benchmark::State& state,
     stop = true;
     if (alongside.joinable()) alongside.join();
     book->close().get();
-    reportPercentiles(state, us);
+    tarlo::bench::reportPercentiles(state, us);
 }
 
 void BM_BillSave(benchmark::State& state) { timeSaves(state); }
@@ -369,7 +359,7 @@ void BM_BillSave_floor(benchmark::State& state) {
         }
     }
     sqlite3_close(db);
-    reportPercentiles(state, us);
+    tarlo::bench::reportPercentiles(state, us);
 }
 
 }  // namespace

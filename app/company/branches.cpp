@@ -1,6 +1,7 @@
 #include "app/company/branches.h"
 
 #include "app/core/errors.h"
+#include "app/core/utf8.h"
 #include "app/safety/activity_log.h"
 #include "app/users/users.h"
 
@@ -15,29 +16,12 @@ void log(db::Tx& tx, std::int64_t userId, const char* action, const char* entity
     safety::logActivity(tx, {userId, action, entity, id, summary, std::nullopt}, clock);
 }
 
-// The name of the row, which must be there and, unless `removed` is allowed,
-// live; anything else was changed by someone else since the list was read.
-enum class Wanted { Live, Removed };
 std::string branchName(db::Conn& book, std::int64_t id, Wanted wanted) {
-    const auto rows = book.select(R"(
-        SELECT name, deleted_at IS NOT NULL AS removed
-        FROM branches
-        WHERE id = ?)",
-                                  {id});
-    if (rows.empty() || (rows[0]["removed"].toInt() == 1) != (wanted == Wanted::Removed))
-        throw AppError("changedMeanwhile");
-    return rows[0]["name"].toText();
+    return storedPlaceName(book, Place::Branch, id, wanted);
 }
 
 std::string departmentName(db::Conn& book, std::int64_t id, Wanted wanted) {
-    const auto rows = book.select(R"(
-        SELECT name, deleted_at IS NOT NULL AS removed
-        FROM departments
-        WHERE id = ?)",
-                                  {id});
-    if (rows.empty() || (rows[0]["removed"].toInt() == 1) != (wanted == Wanted::Removed))
-        throw AppError("changedMeanwhile");
-    return rows[0]["name"].toText();
+    return storedPlaceName(book, Place::Department, id, wanted);
 }
 
 void requireLiveBranch(db::Conn& book, std::optional<std::int64_t> branchId) {
@@ -51,11 +35,20 @@ std::string branchLabel(db::Conn& book, std::optional<std::int64_t> branchId) {
 }  // namespace
 
 std::string placeName(std::string_view typed) {
-    constexpr std::string_view kSpace = " \t\r\n\v\f";
-    const auto first = typed.find_first_not_of(kSpace);
-    if (first == std::string_view::npos) throw AppError("nameRequired");
-    const auto last = typed.find_last_not_of(kSpace);
-    return std::string(typed.substr(first, last - first + 1));
+    std::string name = utf8::trimmed(typed);
+    if (name.empty()) throw AppError("nameRequired");
+    return name;
+}
+
+std::string storedPlaceName(db::Conn& book, Place place, std::int64_t id, Wanted wanted) {
+    // The table comes from the enum, never from outside input.
+    const char* table = place == Place::Branch ? "branches" : place == Place::Godown ? "godowns" : "departments";
+    const auto rows = book.select(std::string("SELECT name, deleted_at IS NOT NULL AS removed FROM ") + table +
+                                      " WHERE id = ?",
+                                  {id});
+    if (rows.empty() || (rows[0]["removed"].toInt() == 1) != (wanted == Wanted::Removed))
+        throw AppError("changedMeanwhile");
+    return rows[0]["name"].toText();
 }
 
 std::vector<Branch> listBranches(db::Conn& book) {

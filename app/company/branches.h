@@ -15,6 +15,13 @@ namespace app::company {
 // line breaks, refused when nothing is left (`nameRequired`).
 std::string placeName(std::string_view typed);
 
+// The stored name of a branch, godown or department, which must be there and
+// live (or removed, for the undo of a removal); anything else was changed by
+// someone else since the list was read (`changedMeanwhile`).
+enum class Place { Branch, Godown, Department };
+enum class Wanted { Live, Removed };
+std::string storedPlaceName(db::Conn& book, Place place, std::int64_t id, Wanted wanted);
+
 // Another shop of the business. The main one is the live branch marked
 // default, else the first live one by id: removing the main branch leaves
 // none marked, and the list must still have a head.

@@ -17,18 +17,8 @@ void log(db::Tx& tx, std::int64_t userId, const char* action, std::int64_t godow
     safety::logActivity(tx, {userId, action, "godown", godownId, summary, std::nullopt}, clock);
 }
 
-// The godown's name; it must be there and live, or removed for its undo.
-// Anything else was changed by someone else since the list was read.
-enum class Wanted { Live, Removed };
-std::string godownName(db::Conn& book, std::int64_t godownId, Wanted wanted) {
-    const auto rows = book.select(R"(
-        SELECT name, deleted_at IS NOT NULL AS removed
-        FROM godowns
-        WHERE id = ?)",
-                                  {godownId});
-    if (rows.empty() || (rows[0]["removed"].toInt() == 1) != (wanted == Wanted::Removed))
-        throw AppError("changedMeanwhile");
-    return rows[0]["name"].toText();
+std::string godownName(db::Conn& book, std::int64_t godownId, company::Wanted wanted) {
+    return company::storedPlaceName(book, company::Place::Godown, godownId, wanted);
 }
 
 }  // namespace
@@ -65,7 +55,7 @@ void renameGodown(db::Tx& tx, std::int64_t godownId, const std::string& name, st
                   const Clock& clock) {
     users::requirePermission(tx, userId, kRight);
     const std::string clean = company::placeName(name);
-    const std::string before = godownName(tx, godownId, Wanted::Live);
+    const std::string before = godownName(tx, godownId, company::Wanted::Live);
     // The local name was of the old name; keeping it would show the old one in Hindi.
     tx.execute(R"(
         UPDATE godowns
@@ -77,7 +67,7 @@ void renameGodown(db::Tx& tx, std::int64_t godownId, const std::string& name, st
 
 void removeGodown(db::Tx& tx, std::int64_t godownId, std::int64_t userId, const Clock& clock) {
     users::requirePermission(tx, userId, kRight);
-    const std::string name = godownName(tx, godownId, Wanted::Live);
+    const std::string name = godownName(tx, godownId, company::Wanted::Live);
     if (godownHoldsStock(tx, godownId)) throw AppError("godownHasStock", {{"name", name}});
     // Not the default any more: a removed godown marked default would come
     // back as a second default beside one marked meanwhile.
@@ -91,7 +81,7 @@ void removeGodown(db::Tx& tx, std::int64_t godownId, std::int64_t userId, const 
 
 void bringBackGodown(db::Tx& tx, std::int64_t godownId, std::int64_t userId, const Clock& clock) {
     users::requirePermission(tx, userId, kRight);
-    const std::string name = godownName(tx, godownId, Wanted::Removed);
+    const std::string name = godownName(tx, godownId, company::Wanted::Removed);
     tx.execute(R"(
         UPDATE godowns
         SET deleted_at = NULL
@@ -102,7 +92,7 @@ void bringBackGodown(db::Tx& tx, std::int64_t godownId, std::int64_t userId, con
 
 void makeDefaultGodown(db::Tx& tx, std::int64_t godownId, std::int64_t userId, const Clock& clock) {
     users::requirePermission(tx, userId, kRight);
-    const std::string name = godownName(tx, godownId, Wanted::Live);
+    const std::string name = godownName(tx, godownId, company::Wanted::Live);
     // One statement, so there is never a moment with two defaults.
     tx.execute(R"(
         UPDATE godowns

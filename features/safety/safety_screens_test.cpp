@@ -30,23 +30,9 @@
 namespace features::safety {
 namespace {
 
-using namespace std::chrono_literals;
+using tarlo::test::acceptMessageBoxes;
 
-// Answers the next `n` message boxes (confirmations, notices) with Enter, their default button.
-void acceptMessageBoxes(int n) {
-    auto* poll = new QTimer;
-    auto left = std::make_shared<int>(n);
-    auto ticks = std::make_shared<int>(0);
-    poll->setInterval(50);
-    QObject::connect(poll, &QTimer::timeout, [poll, left, ticks] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            QTest::keyClick(box, Qt::Key_Return);
-            --*left;
-        }
-        if (*left <= 0 || ++*ticks > 400) poll->deleteLater();
-    });
-    poll->start();
-}
+using namespace std::chrono_literals;
 
 // The program on a temporary app folder, signed in to the practice shop by
 // keys as its owner.

@@ -18,21 +18,7 @@
 namespace features::settings {
 namespace {
 
-// Answers the next `n` confirmations with Enter, their default button.
-void acceptMessageBoxes(int n) {
-    auto* poll = new QTimer;
-    auto left = std::make_shared<int>(n);
-    auto ticks = std::make_shared<int>(0);
-    poll->setInterval(50);
-    QObject::connect(poll, &QTimer::timeout, [poll, left, ticks] {
-        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-            QTest::keyClick(box, Qt::Key_Return);
-            --*left;
-        }
-        if (*left <= 0 || ++*ticks > 400) poll->deleteLater();
-    });
-    poll->start();
-}
+using tarlo::test::acceptMessageBoxes;
 
 struct Program : tarlo::test::TestProgram {
     Program() {
@@ -50,10 +36,15 @@ struct Program : tarlo::test::TestProgram {
 // the main one again. A godown holding stock is refused in the user's words.
 TEST(PlacesSection, GodownsByKeys) {
     Program p;
+    // Empty shelves, so that any godown may go until the stock below comes in.
+    p.onBook([](app::db::Session& s) {
+        s.script("UPDATE items SET opening_stock = 0; DELETE FROM stock_movements;");
+    });
     p.go("settings.home", {{"section", "branches"}});
     auto* list = p.find<QListWidget>("godownList");
     ASSERT_NE(list, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list->count() == 1; }, 5000));
+    // The practice shop keeps its goods in the shop and a godown.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->count() == 2; }, 5000));
     EXPECT_TRUE(list->item(0)->text().startsWith("Shop\n"));
 
     auto* name = p.find<QLineEdit>("newGodownName");
@@ -63,7 +54,7 @@ TEST(PlacesSection, GodownsByKeys) {
     QTest::keyClick(name, Qt::Key_Return);
     ASSERT_TRUE(p.waitCount(
         "SELECT count(*) FROM godowns WHERE name = 'Back store' AND is_default = 0", 1));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list->count() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->count() == 3; }, 5000));
     EXPECT_EQ(name->text(), "");
     ASSERT_NE(list->currentItem(), nullptr);
     EXPECT_EQ(list->currentItem()->text(), "Back store");  // the new one is picked
@@ -74,7 +65,7 @@ TEST(PlacesSection, GodownsByKeys) {
     QTest::keyClick(makeMain, Qt::Key_Space);
     ASSERT_TRUE(p.waitCount("SELECT is_default FROM godowns WHERE name = 'Back store'", 1));
     ASSERT_TRUE(QTest::qWaitFor([&] { return list->item(0)->text() == "Back store\nMain"; }, 5000));
-    EXPECT_EQ(list->item(1)->text(), QString::fromUtf8("Shop\nदुकान"));
+    EXPECT_EQ(list->item(2)->text(), QString::fromUtf8("Shop\nदुकान"));
     EXPECT_FALSE(makeMain->isEnabled());  // it is the main one already
 
     list->setFocus();
@@ -103,7 +94,7 @@ TEST(PlacesSection, GodownsByKeys) {
     const std::string gone =
         "SELECT count(*) FROM godowns WHERE name = 'Cold room' AND deleted_at IS NOT NULL";
     ASSERT_TRUE(p.waitCount(gone, 1));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return list->count() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return list->count() == 2; }, 5000));
     EXPECT_EQ(list->item(0)->text(), QString::fromUtf8("Shop\nदुकान · Main"));  // first by id now
     auto* toast = p.shell().findChild<shell::UndoToast*>("undoToast");
     ASSERT_TRUE(QTest::qWaitFor([&] { return toast->isOpen(); }, 5000));
@@ -113,7 +104,7 @@ TEST(PlacesSection, GodownsByKeys) {
                     "AND is_default = 1",
                     1));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return list->count() == 2 && list->item(0)->text() == "Cold room\nMain"; }, 5000));
+        [&] { return list->count() == 3 && list->item(0)->text() == "Cold room\nMain"; }, 5000));
 
     // Stock without a godown is in the main one, Cold room, which is refused.
     p.onBook([](app::db::Session& s) {
@@ -131,7 +122,7 @@ TEST(PlacesSection, GodownsByKeys) {
     ASSERT_NE(message, nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !message->text().isEmpty(); }, 5000));
     EXPECT_EQ(message->text(), "Cold room still holds stock. Move it to another godown first.");
-    EXPECT_EQ(p.count("SELECT count(*) FROM godowns WHERE deleted_at IS NULL"), 2);
+    EXPECT_EQ(p.count("SELECT count(*) FROM godowns WHERE deleted_at IS NULL"), 3);
 }
 
 // The first branch is the main one. Which branch a godown belongs to is

@@ -39,22 +39,6 @@ void typeText(QWidget* widget, const QString& text) {
     for (const QChar c : text) QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
-// Runs `answer` on the next modal dialog once it is up.
-void whenModal(std::function<void(QWidget*)> answer) {
-    auto* poll = new QTimer;
-    auto ticks = std::make_shared<int>(0);
-    poll->setInterval(50);
-    QObject::connect(poll, &QTimer::timeout, [poll, ticks, answer] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            poll->deleteLater();
-            answer(modal);
-        } else if (++*ticks > 400) {
-            poll->deleteLater();
-        }
-    });
-    poll->start();
-}
-
 // Typing a few letters in either script finds the item; the arrows and Enter open it.
 TEST(StockScreens, FindsAnItemByEitherScriptAndOpensItsPage) {
     Program p;
@@ -118,7 +102,7 @@ TEST(StockScreens, SerialNumbersAddAndUndo) {
     p.go("stock.item", {{"itemId", torch}});
     auto* add = p.find<QPushButton>("addSerials");
     ASSERT_NE(add, nullptr);
-    whenModal([](QWidget* dialog) {
+    tarlo::test::onNextModal([](QWidget* dialog) {
         auto* text = dialog->findChild<QPlainTextEdit*>("serialText");
         QTest::keyClicks(text, "TX-901, TX-902");
         auto* save = dialog->findChild<QPushButton*>("saveSerials");
@@ -141,7 +125,7 @@ TEST(StockScreens, DeleteFromThePageAndUndo) {
     p.go("stock.item", {{"itemId", id}});
     auto* del = p.find<QPushButton>("deleteItem");
     ASSERT_NE(del, nullptr);
-    whenModal([](QWidget* box) { QTest::keyClick(box, Qt::Key_Return); });
+    tarlo::test::onNextModal([](QWidget* box) { QTest::keyClick(box, Qt::Key_Return); });
     del->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return p.count(live) == 0; }, 5000));
     EXPECT_TRUE(p.find<QListWidget>("stockRows") != nullptr);

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QTest>
+#include <QTimer>
 #include <QWidget>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -103,5 +106,38 @@ public:
     MemoryPreferences preferences;
     std::unique_ptr<host::Program> program;
 };
+
+// Answers the next `n` message boxes (confirmations, notices) with Enter,
+// their default button, as they come up.
+inline void acceptMessageBoxes(int n) {
+    auto* poll = new QTimer;
+    auto left = std::make_shared<int>(n);
+    auto ticks = std::make_shared<int>(0);
+    poll->setInterval(50);
+    QObject::connect(poll, &QTimer::timeout, [poll, left, ticks] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            QTest::keyClick(box, Qt::Key_Return);
+            --*left;
+        }
+        if (*left <= 0 || ++*ticks > 400) poll->deleteLater();
+    });
+    poll->start();
+}
+
+// Runs `answer` on the next modal dialog of any kind once it is up.
+inline void onNextModal(std::function<void(QWidget*)> answer) {
+    auto* poll = new QTimer;
+    auto ticks = std::make_shared<int>(0);
+    poll->setInterval(50);
+    QObject::connect(poll, &QTimer::timeout, [poll, ticks, answer] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            poll->deleteLater();
+            answer(modal);
+        } else if (++*ticks > 400) {
+            poll->deleteLater();
+        }
+    });
+    poll->start();
+}
 
 }  // namespace tarlo::test
