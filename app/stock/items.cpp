@@ -281,13 +281,14 @@ SavedItem saveItem(db::Tx& tx, const ItemForm& form, std::optional<std::int64_t>
                       form.dailyRate ? 1 : 0,
                       orNull(form.parentItemId),
                       attrs.empty() ? db::Value(nullptr) : db::Value(attrs),
-                      now};
+                      now,
+                      // The edited row's id, or the new row's created_at.
+                      itemId ? db::Value(*itemId) : db::Value(now)};
 
     std::int64_t id = 0;
     if (itemId) {
         const auto stored = tx.select(liveOpeningValueSql(), {*itemId});
         if (stored.empty()) throw AppError("itemGone");
-        values.push_back(*itemId);
         tx.execute(R"(
             UPDATE items
             SET kind = ?, name = ?, name_local = ?, aliases = ?, sku = ?, barcode = ?, hsn = ?,
@@ -300,7 +301,6 @@ SavedItem saveItem(db::Tx& tx, const ItemForm& form, std::optional<std::int64_t>
         id = *itemId;
         bookOpeningStockValue(tx, openingValue - Paise{stored[0]["opening_value"].toInt()});
     } else {
-        values.push_back(now);
         id = tx.execute(R"(
             INSERT INTO items (kind, name, name_local, aliases, sku, barcode, hsn,
                                category_id, unit_id, gst_rate, cess_rate, price_inclusive,
