@@ -1,11 +1,13 @@
 #include "features/stock/item_form_screen.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
@@ -105,8 +107,11 @@ ItemFormScreen::ItemFormScreen(const shell::ScreenContext& context, std::optiona
     m_removeGuard = m_ctx.nav.addGuard([this](const shell::NavEntry&, shell::Navigator::Answer answer) {
         if (!m_dirty) return answer(true);
         const auto& ui = m_ctx.ui;
-        answer(shell::confirm(this, stockText(ui, "leaveTitle"), stockText(ui, "leaveBody"),
-                              stockText(ui, "leave"), stockText(ui, "stay"), "leaveItemForm"));
+        const QPointer<QWidget> was = QApplication::focusWidget();
+        const bool leave = shell::confirm(this, stockText(ui, "leaveTitle"), stockText(ui, "leaveBody"),
+                                          stockText(ui, "leave"), stockText(ui, "stay"), "leaveItemForm");
+        if (!leave && was) was->setFocus();  // back to the field the user was typing in
+        answer(leave);
     });
 
     struct Task {
