@@ -91,8 +91,8 @@ void Navigator::goFromRail(Area area) {
 
 bool Navigator::back() {
     if (!canGoBack()) return false;
-    m_stack.pop_back();
-    notify();
+    // Leaving by Back or Esc is leaving too: a form with unsaved typing may ask first.
+    request(Kind::Back, m_stack[m_stack.size() - 2], {});
     return true;
 }
 
@@ -137,6 +137,9 @@ void Navigator::apply(Kind kind, NavEntry target, std::vector<NavEntry> railStac
             break;
         case Kind::Rail:
             m_stack = std::move(railStack);
+            break;
+        case Kind::Back:
+            if (m_stack.size() > 1) m_stack.pop_back();
             break;
     }
     notify();

@@ -98,6 +98,7 @@ public:
     void go(NavEntry entry);
     void replace(NavEntry entry);
     void goFromRail(Area area);
+    // Asks the guards like any navigation; false when there is nowhere to go back to.
     bool back();
     void reset();
 
@@ -110,7 +111,7 @@ public:
     std::function<void()> listen(Listener listener);
 
 private:
-    enum class Kind { Push, Replace, Rail };
+    enum class Kind { Push, Replace, Rail, Back };
     void request(Kind kind, NavEntry target, std::vector<NavEntry> railStack);
     void apply(Kind kind, NavEntry target, std::vector<NavEntry> railStack);
     void notify();

@@ -67,6 +67,11 @@ TEST(Navigator, GuardsRefuseAndOnlyTheNewestWaitingNavigationLands) {
     waiting[0](true);  // the older answer comes late: ignored
     EXPECT_EQ(nav.current().route, "stock.list");
     EXPECT_EQ(nav.depth(), 2u);
+    EXPECT_TRUE(nav.back());  // going back asks too
+    ASSERT_EQ(waiting.size(), 3u);
+    EXPECT_EQ(nav.current().route, "stock.list");
+    waiting[2](true);
+    EXPECT_EQ(nav.current().route, "home");
     remove();
     nav.go(at("secret"));
     EXPECT_EQ(nav.current().route, "secret");

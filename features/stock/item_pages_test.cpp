@@ -71,6 +71,46 @@ TEST(StockScreens, FindsAnItemByEitherScriptAndOpensItsPage) {
     EXPECT_TRUE(expired);
 }
 
+// An item made by keys alone, with a Hindi name, is found in the list by
+// either spelling and opens its page.
+TEST(StockScreens, ANewItemIsFoundByEitherScript) {
+    Program p;
+    p.go("stock.list");
+    auto* search = p.find<QLineEdit>("stockSearch");
+    ASSERT_NE(search, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return search->hasFocus(); }, 5000));
+    QTest::keyClick(search, Qt::Key_N, Qt::AltModifier);
+    auto* name = p.find<QLineEdit>("itemName");
+    ASSERT_NE(name, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return name->hasFocus(); }, 5000));
+    QTest::keyClicks(name, "Kesar kulfi");
+    QTest::keyClick(name, Qt::Key_Return);
+    QWidget* hindi = QApplication::focusWidget();
+    ASSERT_EQ(hindi->objectName(), "itemNameLocal");
+    typeText(hindi, QString::fromUtf8("केसर कुल्फी"));
+    QTest::keyClick(hindi, Qt::Key_A, Qt::ControlModifier);
+    auto* page = p.find<QLabel>("itemName");
+    ASSERT_NE(page, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->text() == "Kesar kulfi"; }, 5000));
+
+    p.go("stock.list");
+    search = p.find<QLineEdit>("stockSearch");
+    auto* rows = p.find<QListWidget>("stockRows");
+    ASSERT_TRUE(search && rows);
+    for (const char* typed : {"kesar kulfi", "केसर कुल्फी"}) {
+        search->clear();
+        typeText(search, QString::fromUtf8(typed));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return rows->isVisible() && rows->count() > 0 && rows->item(0)->text() == "Kesar kulfi"; }, 10000))
+            << typed;
+    }
+    QTest::keyClick(search, Qt::Key_Return);
+    page = p.find<QLabel>("itemName");
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->text(), "Kesar kulfi");
+    EXPECT_EQ(p.count("SELECT count(*) FROM items WHERE name = 'Kesar kulfi' AND name_local = 'केसर कुल्फी'"), 1);
+}
+
 // The "Running low" tile shows only what needs buying, and the search box
 // keeps the filter.
 TEST(StockScreens, TheLowTileFiltersTheList) {
