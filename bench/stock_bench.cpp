@@ -141,7 +141,7 @@ void BM_ItemPageBusiest(benchmark::State& state) {
         us.push_back(microsSince(t0));
         benchmark::DoNotOptimize(page->movements.size());
     }
-    state.counters["movements"] = busiest[0]["n"].toDouble();
+    state.counters["movements"] = double(busiest[0]["n"].toInt());
     tarlo::bench::reportPercentiles(state, us);
 }
 
