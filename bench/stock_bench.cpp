@@ -3,7 +3,7 @@
 // in their order), the item page of the item with the most movements, and a
 // keystroke in the list's search box (the phonetic index, then the rows'
 // order and filters). The list's floor is the SQLite C API stepping the same
-// item rows joined to their kept stock totals.
+// item rows and kept stock totals.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
@@ -83,6 +83,9 @@ void BM_StockListOpen(benchmark::State& state) {
         benchmark::DoNotOptimize(view.tiles.worth);
     }
     state.counters["rows"] = double(shown);
+    // The first read works out every name's place in the order; later ones
+    // reuse it while the names stay the same.
+    if (!bookUs.empty()) state.counters["first_us"] = bookUs.front();
     tarlo::bench::reportPercentiles(state, bookUs);
     tarlo::bench::reportPercentiles(state, allUs, "with_order_");
 }
@@ -95,13 +98,14 @@ void BM_StockListOpen_floor(benchmark::State& state) {
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, R"(
         SELECT i.id, i.kind, i.name, i.name_local, i.aliases, i.sku, i.barcode, i.category_id, i.unit_id,
-               i.sale_rate, i.purchase_rate, i.min_stock, i.opening_stock, i.daily_rate, i.use_count,
-               i.last_used_at, t.godown_id, t.qty
+               u.code, i.sale_rate, i.purchase_rate, i.min_stock, i.opening_stock, i.daily_rate, i.use_count,
+               i.last_used_at
         FROM items i
-        LEFT JOIN stock_totals t ON t.item_id = i.id
-        WHERE i.deleted_at IS NULL
-        ORDER BY i.name, i.id)",
+        LEFT JOIN units u ON u.id = i.unit_id
+        WHERE i.deleted_at IS NULL)",
                        -1, &st, nullptr);
+    sqlite3_stmt* totals = nullptr;
+    sqlite3_prepare_v2(db, "SELECT item_id, godown_id, qty FROM stock_totals", -1, &totals, nullptr);
     std::vector<double> us;
     for (auto _ : state) {
         const auto t0 = Clock::now();
@@ -111,10 +115,13 @@ void BM_StockListOpen_floor(benchmark::State& state) {
             benchmark::DoNotOptimize(sqlite3_column_text(st, 2));
         }
         sqlite3_reset(st);
+        while (sqlite3_step(totals) == SQLITE_ROW) sum += sqlite3_column_int64(totals, 2);
+        sqlite3_reset(totals);
         us.push_back(microsSince(t0));
         benchmark::DoNotOptimize(sum);
     }
     sqlite3_finalize(st);
+    sqlite3_finalize(totals);
     sqlite3_close(db);
     tarlo::bench::reportPercentiles(state, us);
 }

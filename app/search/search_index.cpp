@@ -249,6 +249,9 @@ std::vector<std::uint32_t> collationRanks(const std::vector<std::string_view>& n
     const icu::Locale where =
         locale.empty() ? icu::Locale::getRoot() : icu::Locale(std::string(locale).c_str());
     std::unique_ptr<icu::Collator> collator(icu::Collator::createInstance(where, status));
+    // Letter case only breaks ties between names that are otherwise the same;
+    // leaving it out makes the keys a third shorter and quicker to build.
+    if (collator && U_SUCCESS(status)) collator->setStrength(icu::Collator::SECONDARY);
     std::vector<std::uint8_t> buffer(256);
     for (std::size_t i = 0; i < n; ++i) {
         const std::string_view name = names[i];

@@ -48,7 +48,7 @@ struct StockRow {
     std::string unit;
     Paise saleRate{0}, purchaseRate{0};
     MilliQty minStock{0}, stock{0};
-    GodownStock byGodown;
+    GodownStock byGodown;  // empty with one godown
     bool dailyRate = false;
     std::int64_t useCount = 0;
     std::string lastUsedAt;
@@ -62,7 +62,8 @@ struct StockList {
     std::vector<std::uint32_t> nameRank;
     bool operator==(const StockList&) const = default;
 };
-// Every live item with its stock, in total and per godown; names ranked for `language`.
+// Every live item with its stock in total and, when the shop has more than
+// one godown, per godown; names ranked for `language`.
 StockList listStockRows(db::Conn& book, text::Language language);
 
 // What the search of the list and of every item picker looks through: names,
@@ -82,7 +83,7 @@ struct StockFilter {
 inline constexpr std::size_t kStockListShown = 400;
 inline constexpr std::size_t kStockSearchLimit = 300;
 
-// The stock a row shows: in the chosen godown, else in all.
+// The stock a row shows: in the chosen godown, else in all (as in the only godown).
 MilliQty shownStock(const StockRow& row, std::optional<std::int64_t> godownId);
 
 struct StockTiles {
