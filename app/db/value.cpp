@@ -1,5 +1,6 @@
 #include "app/db/value.h"
 
+#include "app/core/utf8.h"
 #include "app/db/db_error.h"
 
 namespace app::db {
@@ -56,5 +57,11 @@ const Value& Row::operator[](std::string_view column) const {
 const Value& Row::at(std::size_t column) const { return m_rows->cell(m_index, column); }
 
 std::size_t Row::size() const { return m_rows->columnCount(); }
+
+Value trimmedOrNull(std::string_view text) {
+    std::string t = utf8::trimmed(text);
+    if (t.empty()) return nullptr;
+    return t;
+}
 
 }  // namespace app::db

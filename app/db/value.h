@@ -150,6 +150,10 @@ private:
     std::vector<Value> m_cells;
 };
 
+// Typed text as a column stores it: trimmed of white space, NULL when
+// nothing is left.
+Value trimmedOrNull(std::string_view text);
+
 struct ExecResult {
     std::uint64_t rowsAffected = 0;
     std::int64_t lastInsertId = 0;

@@ -15,11 +15,7 @@ namespace app::parties {
 
 namespace {
 
-db::Value orNull(const std::string& text) {
-    std::string t = utf8::trimmed(text);
-    if (t.empty()) return nullptr;
-    return t;
-}
+db::Value orNull(const std::string& text) { return db::trimmedOrNull(text); }
 
 std::string upperAscii(std::string text) {
     for (char& c : text)

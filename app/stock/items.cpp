@@ -14,11 +14,7 @@ namespace app::stock {
 
 namespace {
 
-db::Value orNull(const std::string& text) {
-    std::string t = utf8::trimmed(text);
-    if (t.empty()) return nullptr;
-    return t;
-}
+db::Value orNull(const std::string& text) { return db::trimmedOrNull(text); }
 
 db::Value orNull(const std::optional<std::int64_t>& v) { return v ? db::Value(*v) : db::Value(nullptr); }
 
