@@ -84,7 +84,7 @@ constexpr std::array kRoutes = {
               "bulk|many items|ek saath|एक साथ"},
     RouteRow{"stock.import", Area::Stock, "titleStockImport", "stock.edit", S, P, {}, "",
               "import|excel|csv|sheet"},
-    RouteRow{"stock.offers", Area::Stock, "titleStockOffers", "stock.edit", S, P, {}, "",
+    RouteRow{"stock.offers", Area::Stock, "titleStockOffers", "stock.edit", S, P, {}, "offers",
               "offer|coupon|discount|chhoot|छूट|scheme"},
     RouteRow{"stock.bom", Area::Stock, "titleStockBom", "stock.edit", S, P, {}, "",
               "recipe|kit|bom|combo"},

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "app/books/practice_items.h"
+#include "app/books/practice_parties.h"
 #include "app/company/company_record.h"
 #include "app/company/financial_year.h"
 #include "app/db/book_files.h"
@@ -348,6 +349,7 @@ void seedPracticeShop(db::Session& book, const Clock& clock) {
         const std::int64_t owner = users::activeUsers(tx).front().id;
         users::createUser(tx, owner, "Staff", users::Role::Staff, kPracticeStaffPin, users::DetailedView::No, clock);
         seedPracticeItems(tx, owner, clock);
+        seedPracticeParties(tx, owner, clock);
     });
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/parties/parties.h"
 #include "app/posting/voucher_posting.h"
 #include "app/stock/items.h"
 #include "app/stock/stock_levels.h"
@@ -213,23 +214,21 @@ Paise purchaseRateOf(const SampleItem& s, std::size_t index) {
     return Paise{(numerator + denominator / 2) / denominator};
 }
 
-// A wholesaler the shop buys from on credit, with its own ledger under the
-// creditors, as the party form makes one. Gives the party's id.
-std::int64_t addSupplier(db::Tx& tx, const Clock& clock) {
-    const std::string now = nowIso(clock);
-    const std::string name = "Panchavati Wholesale Traders";
-    const std::string nameLocal = "पंचवटी होलसेल ट्रेडर्स";
-    const auto ledgerId = tx.execute(R"(
-        INSERT INTO ledgers (name, name_local, group_id, created_at)
-        VALUES (?, ?, (SELECT id FROM ledger_groups WHERE code = 'sundry_creditors'), ?))",
-                                     {name, nameLocal, now})
-                              .lastInsertId;
-    const auto partyId = tx.execute(R"(
-        INSERT INTO parties (ledger_id, kind, name, name_local, phone, state_code, credit_days, created_at, updated_at)
-        VALUES (?, 'supplier', ?, ?, '9800000021', '27', 15, ?, ?))",
-                                    {ledgerId, name, nameLocal, now, now})
-                             .lastInsertId;
-    return partyId;
+// The wholesaler the shop buys most from, on credit, made as the party form
+// makes a supplier. Gives the party's id.
+std::int64_t addSupplier(db::Tx& tx, std::int64_t ownerId, const Clock& clock) {
+    parties::PartyForm f = parties::newPartyForm(parties::PartyKind::Supplier);
+    f.name = "Panchavati Wholesale Traders";
+    f.nameLocal = "पंचवटी होलसेल ट्रेडर्स";
+    f.phone = "9800000021";
+    f.stateCode = "27";
+    f.creditDays = 15;
+    f.addresses.front().line1 = "Dindori Road, Panchavati";
+    f.addresses.front().city = "Nashik";
+    f.addresses.front().district = "Nashik";
+    f.addresses.front().stateCode = "27";
+    f.addresses.front().pincode = "422003";
+    return parties::saveParty(tx, f, std::nullopt, ownerId, clock).partyId;
 }
 
 }  // namespace
@@ -313,7 +312,7 @@ void seedPracticeItems(db::Tx& tx, std::int64_t ownerId, const Clock& clock) {
     posting::TradeInput delivery;
     delivery.type = posting::VoucherType::Purchase;
     delivery.date = addDays(todayText, -3);
-    delivery.partyId = addSupplier(tx, clock);
+    delivery.partyId = addSupplier(tx, ownerId, clock);
     delivery.pricing = posting::Pricing::Exclusive;
     delivery.roundOff = posting::RoundOff::ToRupee;
     delivery.refNo = "PWT/1187";

@@ -16,7 +16,8 @@ std::string dumpStock(tarlo::test::CompanyBook& book) {
     std::string out;
     for (const char* table :
          {"item_categories", "items", "unit_conversions", "item_batches", "item_serials", "godowns",
-          "stock_movements", "vouchers", "ledger_entries", "ledgers"}) {
+          "stock_movements", "vouchers", "ledger_entries", "ledgers", "parties", "party_addresses",
+          "price_list_items"}) {
         out += std::string(table) + "\n";
         for (const auto& row : book.select(std::string("SELECT * FROM ") + table + " ORDER BY 1")) {
             for (std::size_t c = 0; c < row.size(); ++c) {
@@ -113,6 +114,31 @@ TEST_F(PracticeItems, DairyBatchesHoldStockAroundToday) {
     const auto godown = book.count("SELECT id FROM godowns WHERE name = 'Godown'");
     EXPECT_TRUE(book.session([&](db::Session& s) { return stock::godownHoldsStock(s, godown); }));
     EXPECT_EQ(book.session([](db::Session& s) { return stock::defaultGodownId(s); }), 1);
+}
+
+TEST_F(PracticeItems, PartiesCarryUdhaarStatesAndTheHotelRate) {
+    // Customers with udhaar from the old khata book sit on the debit side of
+    // the debtors; suppliers the shop owes, on the credit side.
+    EXPECT_GE(book.count(R"(
+        SELECT count(*) FROM parties p JOIN ledgers l ON l.id = p.ledger_id
+        JOIN ledger_groups g ON g.id = l.group_id
+        WHERE p.kind = 'customer' AND g.code = 'sundry_debtors' AND l.opening_balance > 0)"),
+              5);
+    EXPECT_GE(book.count(R"(
+        SELECT count(*) FROM parties p JOIN ledgers l ON l.id = p.ledger_id
+        JOIN ledger_groups g ON g.id = l.group_id
+        WHERE p.kind = 'supplier' AND g.code = 'sundry_creditors' AND l.opening_balance < 0)"),
+              2);
+    // One supplier from another state, so its bills take IGST.
+    EXPECT_EQ(book.count("SELECT count(*) FROM parties WHERE state_code <> '27' AND gstin LIKE '24%'"), 1);
+    EXPECT_EQ(book.count("SELECT count(*) FROM parties WHERE state_code IS NULL"), 0);
+
+    const auto sugar = itemId("STT01");
+    EXPECT_LT(book.count(R"(
+        SELECT r.rate FROM parties p JOIN price_list_items r ON r.price_list_id = p.price_list_id
+        WHERE p.name = 'Hotel Sai Krupa' AND r.item_id = ?)",
+                         {sugar}),
+              book.count("SELECT sale_rate FROM items WHERE id = ?", {sugar}));
 }
 
 TEST_F(PracticeItems, SameClockMakesTheSameShop) {
