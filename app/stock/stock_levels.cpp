@@ -47,8 +47,8 @@ std::map<std::int64_t, GodownStock> stockByGodown(db::Conn& book, std::int64_t d
             FROM stock_totals
             WHERE ?1 IS NULL OR item_id = ?1)",
                                      {only})) {
-        const std::int64_t godown = r["godown_id"].toInt() == 0 ? defaultGodown : r["godown_id"].toInt();
-        out[r["item_id"].toInt()][godown] += MilliQty{r["qty"].toInt()};
+        out[r["item_id"].toInt()][godownHolding(r["godown_id"].toInt(), defaultGodown)] +=
+            MilliQty{r["qty"].toInt()};
     }
     for (const auto& r : book.select(R"(
             SELECT id, opening_stock

@@ -27,6 +27,11 @@ std::map<std::int64_t, MilliQty> allItemStock(db::Conn& book);
 std::int64_t defaultGodownId(db::Conn& book);
 
 using GodownStock = std::map<std::int64_t, MilliQty>;  // godown id → stock
+// The godown stock lies in: a movement without one (0), like the opening
+// stock, is in the default godown.
+constexpr std::int64_t godownHolding(std::int64_t godownId, std::int64_t defaultGodown) {
+    return godownId == 0 ? defaultGodown : godownId;
+}
 // Movements per godown, those without one (and the opening stock) in
 // `defaultGodown`; one item, or every item.
 std::map<std::int64_t, GodownStock> stockByGodown(db::Conn& book, std::int64_t defaultGodown,

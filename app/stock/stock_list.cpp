@@ -115,7 +115,7 @@ StockList listStockRows(db::Conn& book, text::Language language) {
         StockRow& row = list.rows[it->second];
         const MilliQty qty{r.at(2).toInt()};
         row.stock += qty;
-        if (perGodown) row.byGodown[r.at(1).toInt() == 0 ? defaultGodown : r.at(1).toInt()] += qty;
+        if (perGodown) row.byGodown[godownHolding(r.at(1).toInt(), defaultGodown)] += qty;
     }
     std::vector<std::string_view> names;
     names.reserve(list.rows.size());
