@@ -273,6 +273,14 @@ std::optional<PartyForm> partyForm(db::Conn& book, std::int64_t partyId) {
     return f;
 }
 
+// What the form edits, and so what an undo of an edit writes back.
+constexpr const char* kUpdateFormFields = R"(
+    UPDATE parties
+    SET kind = ?, name = ?, name_local = ?, phone = ?, alt_phone = ?, email = ?, gstin = ?,
+        pan = ?, state_code = ?, group_id = ?, price_list_id = ?, credit_limit = ?,
+        credit_days = ?, birthday = ?, anniversary = ?, notes = ?, updated_at = ?
+    WHERE id = ?)";
+
 SavedParty saveParty(db::Tx& tx, const PartyForm& form, std::optional<std::int64_t> partyId,
                      std::int64_t userId, const Clock& clock) {
     users::requirePermission(tx, userId, "parties.edit");
@@ -305,12 +313,7 @@ SavedParty saveParty(db::Tx& tx, const PartyForm& form, std::optional<std::int64
     std::string pan = upperAscii(utf8::trimmed(form.pan));
     if (pan.empty() && gstin.valid()) pan = gstin.pan;
     tx.execute(
-        R"(
-        UPDATE parties
-        SET kind = ?, name = ?, name_local = ?, phone = ?, alt_phone = ?, email = ?, gstin = ?,
-            pan = ?, state_code = ?, group_id = ?, price_list_id = ?, credit_limit = ?,
-            credit_days = ?, birthday = ?, anniversary = ?, notes = ?, updated_at = ?
-        WHERE id = ?)",
+        kUpdateFormFields,
         {std::string(partyKindCode(form.kind)), name, orNull(form.nameLocal), orNull(form.phone),
          orNull(form.altPhone), orNull(form.email), orNull(gstinAsStored(form.gstin)), orNull(pan),
          orNull(stateCodeOf(form, gstin)), form.groupId, form.priceListId,
@@ -340,12 +343,7 @@ void restoreParty(db::Tx& tx, const PartySnapshot& snapshot, std::int64_t userId
     // Use counts, points and the trash mark belong to what happened since the
     // edit, so they stay as they are now.
     tx.execute(
-        R"(
-        UPDATE parties
-        SET kind = ?, name = ?, name_local = ?, phone = ?, alt_phone = ?, email = ?, gstin = ?,
-            pan = ?, state_code = ?, group_id = ?, price_list_id = ?, credit_limit = ?,
-            credit_days = ?, birthday = ?, anniversary = ?, notes = ?, updated_at = ?
-        WHERE id = ?)",
+        kUpdateFormFields,
         {s["kind"], s["name"], s["name_local"], s["phone"], s["alt_phone"], s["email"], s["gstin"],
          s["pan"], s["state_code"], s["group_id"], s["price_list_id"], s["credit_limit"],
          s["credit_days"], s["birthday"], s["anniversary"], s["notes"], s["updated_at"], partyId});

@@ -236,6 +236,16 @@ void bookOpeningStockValue(db::Tx& tx, Paise delta) {
     tx.execute("UPDATE ledgers SET opening_balance = opening_balance - ? WHERE code = 'capital'", {delta.count()});
 }
 
+// What the form edits, and so what an undo of an edit writes back.
+constexpr const char* kUpdateFormFields = R"(
+    UPDATE items
+    SET kind = ?, name = ?, name_local = ?, aliases = ?, sku = ?, barcode = ?, hsn = ?,
+        category_id = ?, unit_id = ?, gst_rate = ?, cess_rate = ?, price_inclusive = ?,
+        sale_rate = ?, purchase_rate = ?, mrp = ?, min_stock = ?, opening_stock = ?,
+        opening_value = ?, track_batches = ?, track_serials = ?, daily_rate = ?,
+        parent_item_id = ?, variant_attrs = ?, updated_at = ?
+    WHERE id = ?)";
+
 SavedItem saveItem(db::Tx& tx, const ItemForm& form, std::optional<std::int64_t> itemId, std::int64_t userId,
                    const Clock& clock) {
     users::requirePermission(tx, userId, "stock.edit");
@@ -285,15 +295,7 @@ SavedItem saveItem(db::Tx& tx, const ItemForm& form, std::optional<std::int64_t>
     if (itemId) {
         const auto stored = tx.select(liveOpeningValueSql(), {*itemId});
         if (stored.empty()) throw AppError("itemGone");
-        tx.execute(R"(
-            UPDATE items
-            SET kind = ?, name = ?, name_local = ?, aliases = ?, sku = ?, barcode = ?, hsn = ?,
-                category_id = ?, unit_id = ?, gst_rate = ?, cess_rate = ?, price_inclusive = ?,
-                sale_rate = ?, purchase_rate = ?, mrp = ?, min_stock = ?, opening_stock = ?,
-                opening_value = ?, track_batches = ?, track_serials = ?, daily_rate = ?,
-                parent_item_id = ?, variant_attrs = ?, updated_at = ?
-            WHERE id = ?)",
-                   values);
+        tx.execute(kUpdateFormFields, values);
         id = *itemId;
         bookOpeningStockValue(tx, openingValue - Paise{stored[0]["opening_value"].toInt()});
     } else {
@@ -361,19 +363,12 @@ void restoreItem(db::Tx& tx, std::int64_t itemId, const ItemSnapshot& snapshot, 
     refuseTakenBarcode(tx, barcode, itemId);
     // Use counts and the trash mark belong to bills and deletes made since the
     // edit, so they stay as they are now.
-    tx.execute(R"(
-        UPDATE items
-        SET kind = ?, name = ?, name_local = ?, aliases = ?, sku = ?, barcode = ?, hsn = ?,
-            category_id = ?, unit_id = ?, gst_rate = ?, cess_rate = ?, price_inclusive = ?,
-            sale_rate = ?, purchase_rate = ?, mrp = ?, min_stock = ?, opening_stock = ?,
-            opening_value = ?, track_batches = ?, track_serials = ?, daily_rate = ?,
-            parent_item_id = ?, variant_attrs = ?, created_at = ?, updated_at = ?
-        WHERE id = ?)",
+    tx.execute(kUpdateFormFields,
                {s["kind"], s["name"], s["name_local"], s["aliases"], s["sku"], s["barcode"], s["hsn"],
                 s["category_id"], s["unit_id"], s["gst_rate"], s["cess_rate"], s["price_inclusive"],
                 s["sale_rate"], s["purchase_rate"], s["mrp"], s["min_stock"], s["opening_stock"],
                 s["opening_value"], s["track_batches"], s["track_serials"], s["daily_rate"],
-                s["parent_item_id"], s["variant_attrs"], s["created_at"], s["updated_at"], itemId});
+                s["parent_item_id"], s["variant_attrs"], s["updated_at"], itemId});
     bookOpeningStockValue(tx, Paise{s["opening_value"].toInt()} - Paise{current[0]["opening_value"].toInt()});
     tx.execute("DELETE FROM unit_conversions WHERE item_id = ?", {itemId});
     for (const auto& c : snapshot.conversions)
