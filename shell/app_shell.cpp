@@ -493,7 +493,7 @@ void AppShell::buildFrame() {
     m_back->setIcon(icon("back"));
     connect(m_back, &QPushButton::clicked, this, [this] { m_nav.back(); });
     header->addWidget(m_back);
-    m_title = heading("", m_frame, shell::TextRole::Title);
+    m_title = heading("", m_frame, shell::TextRole::Title, "screenTitle");
     header->addWidget(m_title, 1);
     addHeaderControls(headerRows);
     auto* smaller = new QPushButton(m_ui.text("shell", "smallerText") + "  Ctrl -", m_frame);
@@ -632,7 +632,8 @@ void AppShell::showScreen() {
             // A screen that fails is replaced by the user's words; the frame stays usable.
             screen = plainLabel(m_ui.errorText(std::current_exception()), m_content);
         }
-        m_title->setText(m_ui.text("shell", info->titleKey));
+        const QVariant own = screen ? screen->property(kScreenTitleProperty) : QVariant();
+        m_title->setText(own.isValid() ? own.toString() : m_ui.text("shell", info->titleKey));
     }
     if (!screen) screen = plainLabel(m_ui.text("errors", "generic"), m_content);
     try {

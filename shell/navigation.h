@@ -42,6 +42,11 @@ struct PaletteEntry {
     DetailedOnly detailedOnly = DetailedOnly::No;
 };
 
+// A screen that is more than its route's title (changing an item rather than
+// making one) names itself in this property when it is made; the frame shows
+// that name instead.
+inline constexpr char kScreenTitleProperty[] = "screenTitle";
+
 using CreateScreen = std::function<QWidget*(const ScreenContext&, const NavEntry&)>;
 
 struct ScreenInfo {

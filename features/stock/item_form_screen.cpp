@@ -94,6 +94,7 @@ QLabel* fieldLabel(const QString& text, QWidget* buddy, QWidget* parent) {
 ItemFormScreen::ItemFormScreen(const shell::ScreenContext& context, std::optional<std::int64_t> itemId, QWidget* parent)
     : QWidget(parent), m_ctx(context), m_itemId(itemId) {
     setObjectName("itemForm");
+    if (m_itemId) setProperty(shell::kScreenTitleProperty, m_ctx.ui.text("shell", "titleStockChange"));
     m_layout = new QVBoxLayout(this);
     shell::spaceLayout(m_layout, 0, 3);
     m_status = shell::plainLabel("", this, "itemFormStatus");

@@ -149,6 +149,7 @@ TEST(StockScreens, EditAndUndoRestoresTheRate) {
     const auto id = p.addItem("Tea", 5000);
     ASSERT_NE(p.openForm({{"itemId", id}}), nullptr);
     EXPECT_EQ(p.shell().findChild<QLabel*>("itemFormStatus")->isVisible(), false);
+    EXPECT_EQ(p.shell().findChild<QLabel*>("screenTitle")->text(), "Change item");
     auto* sale = p.find<shell::NumberField>("saleRate");
     ASSERT_NE(sale, nullptr);
     EXPECT_EQ(sale->input()->text(), "50");
