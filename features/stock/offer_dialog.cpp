@@ -259,6 +259,7 @@ OfferDialog::OfferDialog(const shell::ScreenContext& context, std::optional<app:
         connect(f, &shell::NumberField::entered, this, [this] { focusNextChild(); });
 
     if (m_ctx.keys) {
+        m_keys = m_ctx.keys;
         QPointer<OfferDialog> self(this);
         m_removeKey = m_ctx.keys->add(
             {"Ctrl+A"},
@@ -290,7 +291,7 @@ OfferDialog::OfferDialog(const shell::ScreenContext& context, std::optional<app:
 }
 
 OfferDialog::~OfferDialog() {
-    if (m_removeKey) m_removeKey();
+    if (m_removeKey && m_keys) m_removeKey();
 }
 
 QWidget* OfferDialog::pickRow(Pick& pick, const char* name, QWidget* parent) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -63,6 +64,7 @@ private:
     app::stock::OfferScope m_scope = app::stock::OfferScope::Bill;
     std::map<std::int64_t, QString> m_itemNames;
     std::function<void()> m_removeKey;
+    QPointer<QObject> m_keys;  // the window's dispatcher may go before this dialog
     bool m_saving = false;
 
     QLineEdit* m_name = nullptr;

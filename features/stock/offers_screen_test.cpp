@@ -31,7 +31,7 @@ struct Program : tarlo::test::TestProgram {
     shell::UndoToast* toast() { return shell().findChild<shell::UndoToast*>("undoToast"); }
     QWidget* focus() { return QApplication::focusWidget(); }
     void key(int k, Qt::KeyboardModifiers m = Qt::NoModifier) {
-        QTest::keyClick(focus(), static_cast<Qt::Key>(k), m);
+        QTest::keyClick(focus() ? focus() : static_cast<QWidget*>(&shell()), static_cast<Qt::Key>(k), m);
     }
     std::int64_t addItem(const char* name) {
         return onBook([&](app::db::Session& s) {
@@ -62,8 +62,11 @@ struct Program : tarlo::test::TestProgram {
         auto* l = shell().findChild<QLabel*>(label);
         return l && l->isVisible() ? l->text() : QString();
     }
+    // The offscreen platform has no window manager to give the window back its keys.
     bool dialogGone() {
-        return QTest::qWaitFor([&] { return !shell().findChild<OfferDialog*>("offerDialog"); }, 5000);
+        const bool gone = QTest::qWaitFor([&] { return !shell().findChild<OfferDialog*>("offerDialog"); }, 5000);
+        QApplication::setActiveWindow(&program->window);
+        return gone;
     }
 };
 
@@ -84,6 +87,8 @@ TEST(OffersScreen, BuyTwoGetOneByKeysThenSwitchOffDeleteAndUndo) {
     p.press(dialog, "offerScope-item", Qt::Key_Return);
     auto* picker = dialog->findChild<shell::PickerBox*>("offerItemPicker");
     ASSERT_TRUE(picker->isVisible());
+    // The items come to the picker from the book.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker->rowCount() > 0; }, 5000));
     picker->setFocus();
     QTest::keyClicks(p.focus(), "Kesar");
     ASSERT_TRUE(QTest::qWaitFor([&] { return picker->isListOpen(); }, 2000));
