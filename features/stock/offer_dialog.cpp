@@ -210,9 +210,9 @@ OfferDialog::OfferDialog(const shell::ScreenContext& context, std::optional<app:
     auto* buttons = new QHBoxLayout;
     shell::spaceLayout(buttons, 0, 2);
     buttons->addStretch(1);
-    auto* cancel = new shell::KeyButton(stockText(ui, "offerCancel") + "  Esc", this);
+    auto* cancel = new shell::KeyButton(stockText(ui, "cancel") + "  Esc", this);
     cancel->setObjectName("offerCancel");
-    m_save = new shell::KeyButton(stockText(ui, "offerSave") + "  Ctrl+A", this);
+    m_save = new shell::KeyButton(stockText(ui, "save") + "  Ctrl+A", this);
     m_save->setObjectName("offerSave");
     shell::setButtonKind(m_save, shell::ButtonKind::Primary);
     for (auto* b : {static_cast<QPushButton*>(cancel), m_save}) {
