@@ -10,6 +10,7 @@
 #include "app/parties/parties.h"
 #include "app/posting/voucher_posting.h"
 #include "app/stock/items.h"
+#include "app/stock/offers.h"
 #include "app/stock/stock_levels.h"
 
 namespace app::books {
@@ -297,6 +298,19 @@ void seedPracticeItems(db::Tx& tx, std::int64_t ownerId, const Clock& clock) {
     }
 
     for (const auto& s : kSerials) stock::addSerials(tx, itemIds.at(s.sku), s.serials, ownerId);
+
+    // One offer running this month, so bills and the offers screen show one at work.
+    stock::OfferFields soapOffer;
+    soapOffer.name = "Buy 2 get 1 free";
+    soapOffer.kind = stock::OfferKind::FreeItem;
+    soapOffer.value = kMilli;
+    soapOffer.scope = stock::OfferScope::Item;
+    soapOffer.itemId = itemIds.at("CLN01");
+    soapOffer.freeItemId = soapOffer.itemId;
+    soapOffer.minQty = MilliQty{2 * kMilli};
+    soapOffer.startsOn = addDays(today(clock), -7);
+    soapOffer.endsOn = addDays(today(clock), 21);
+    stock::saveOffer(tx, soapOffer, std::nullopt, ownerId, clock);
 
     std::map<std::string, std::int64_t> bucketColours;
     for (const char* colour : {"Red", "Blue"})

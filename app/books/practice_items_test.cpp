@@ -17,7 +17,7 @@ std::string dumpStock(tarlo::test::CompanyBook& book) {
     for (const char* table :
          {"item_categories", "items", "unit_conversions", "item_batches", "item_serials", "godowns",
           "stock_movements", "vouchers", "ledger_entries", "ledgers", "parties", "party_addresses",
-          "price_list_items"}) {
+          "price_list_items", "offers"}) {
         out += std::string(table) + "\n";
         for (const auto& row : book.select(std::string("SELECT * FROM ") + table + " ORDER BY 1")) {
             for (std::size_t c = 0; c < row.size(); ++c) {
@@ -116,7 +116,7 @@ TEST_F(PracticeItems, DairyBatchesHoldStockAroundToday) {
     EXPECT_EQ(book.session([](db::Session& s) { return stock::defaultGodownId(s); }), 1);
 }
 
-TEST_F(PracticeItems, PartiesCarryUdhaarStatesAndTheHotelRate) {
+TEST_F(PracticeItems, PartiesWithUdhaarAHotelRateListAndARunningOffer) {
     // Customers with udhaar from the old khata book sit on the debit side of
     // the debtors; suppliers the shop owes, on the credit side.
     EXPECT_GE(book.count(R"(
@@ -132,6 +132,10 @@ TEST_F(PracticeItems, PartiesCarryUdhaarStatesAndTheHotelRate) {
     // One supplier from another state, so its bills take IGST.
     EXPECT_EQ(book.count("SELECT count(*) FROM parties WHERE state_code <> '27' AND gstin LIKE '24%'"), 1);
     EXPECT_EQ(book.count("SELECT count(*) FROM parties WHERE state_code IS NULL"), 0);
+
+    EXPECT_EQ(book.count("SELECT count(*) FROM offers WHERE is_active = 1 AND starts_on <= ? AND ends_on >= ?",
+                         {"2026-12-14", "2026-12-14"}),
+              1);
 
     const auto sugar = itemId("STT01");
     EXPECT_LT(book.count(R"(
