@@ -51,7 +51,8 @@ SalePayload billWith(std::int64_t lines) {
 // write is reported only after it returned.
 [[noreturn]] void child(const fs::path& folder, int out) {
     try {
-        FixedClock clock(std::chrono::sys_days{std::chrono::year{2026} / 12 / 14} + std::chrono::hours{6});
+        FixedClock clock(std::chrono::sys_days{std::chrono::year{2026} / 12 / 14} +
+                         std::chrono::hours{6});
         host::db::DbHost host(folder);
         auto book = db::Book::open(host, "company-1.db");
         book->run([&](db::Session& s) {
@@ -92,7 +93,8 @@ TEST(DraftKill, KilledMidBillOffersTheBillBack) {
         }
         close(fds[1]);
         std::int64_t n = -1;
-        ASSERT_EQ(read(fds[0], &n, sizeof n), static_cast<ssize_t>(sizeof n)) << "child died in setup";
+        ASSERT_EQ(read(fds[0], &n, sizeof n), static_cast<ssize_t>(sizeof n))
+            << "child died in setup";
         ASSERT_EQ(n, kReady);
         std::this_thread::sleep_for(std::chrono::milliseconds(delayMs(random)));
         kill(pid, SIGKILL);

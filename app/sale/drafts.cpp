@@ -26,21 +26,23 @@ std::string base36(std::uint64_t n) {
 StoredDraft draftOf(const db::Row& r) {
     json payload = decodeJson(r["payload"].optText(), json::object());
     if (!payload.is_object()) payload = json::object();
-    return {r["key"].toText(), r["kind"].toText(), r["label"].textOr(""),
+    return {r["key"].toText(),        r["kind"].toText(),    r["label"].textOr(""),
             r["updated_at"].toText(), r["route"].textOr(""), std::move(payload)};
 }
 
 }  // namespace
 
 json routeJson(const StoredRoute& route) {
-    return {{"route", route.route}, {"params", route.params.is_object() ? route.params : json::object()}};
+    return {{"route", route.route},
+            {"params", route.params.is_object() ? route.params : json::object()}};
 }
 
 std::optional<StoredRoute> parseStoredRoute(std::string_view text) {
     const json parsed = decodeJson(std::string(text), json());
     if (!parsed.is_object()) return std::nullopt;
     const auto route = parsed.find("route");
-    if (route == parsed.end() || !route->is_string() || route->get_ref<const std::string&>().empty())
+    if (route == parsed.end() || !route->is_string() ||
+        route->get_ref<const std::string&>().empty())
         return std::nullopt;
     StoredRoute out{route->get<std::string>()};
     if (const auto params = parsed.find("params"); params != parsed.end()) {
@@ -64,8 +66,8 @@ void writeDraft(db::Tx& tx, const DraftRecord& draft, const Clock& clock) {
             label = excluded.label,
             payload = excluded.payload,
             updated_at = excluded.updated_at)",
-               {draft.key, draft.kind, routeJson(draft.route).dump(), db::trimmedOrNull(draft.label),
-                encodeRowJson(draft.payload), nowIso(clock)});
+               {draft.key, draft.kind, routeJson(draft.route).dump(),
+                db::trimmedOrNull(draft.label), encodeRowJson(draft.payload), nowIso(clock)});
     tx.execute(R"(
         UPDATE held_bills
         SET total = ?, party_name = ?
@@ -140,9 +142,9 @@ DraftRecord saleDraftRecord(std::string_view key, const SalePayload& payload) {
 
 std::string newSaleDraftKey(const Clock& clock) {
     thread_local std::mt19937_64 random{std::random_device{}()};
-    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                        clock.now().time_since_epoch())
-                        .count();
+    const auto ms =
+        std::chrono::duration_cast<std::chrono::milliseconds>(clock.now().time_since_epoch())
+            .count();
     std::string key = "sale:" + base36(static_cast<std::uint64_t>(ms));
     std::string tail = base36(random() % (36ULL * 36 * 36 * 36));
     return key + std::string(4 - tail.size(), '0') + tail;
@@ -210,9 +212,9 @@ std::optional<DiscardedDraft> discardDraft(db::Tx& tx, std::string_view key) {
                                 {key});
     if (!held.empty()) {
         const auto h = held[0];
-        out.held = DiscardedDraft::Held{h["id"].toInt(), h["label"].optText(),
+        out.held = DiscardedDraft::Held{h["id"].toInt(),           h["label"].optText(),
                                         h["party_name"].optText(), h["total"].intOr(0),
-                                        h["route"].toText(), h["created_at"].toText()};
+                                        h["route"].toText(),       h["created_at"].toText()};
         tx.execute(R"(
             DELETE FROM held_bills
             WHERE draft_key = ?)",

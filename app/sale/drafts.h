@@ -1,12 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "app/core/clock.h"
 #include "app/db/book.h"
@@ -48,7 +47,7 @@ struct DraftRecord {
 
 struct StoredDraft {
     std::string key, kind, label, updatedAt;
-    std::string route;  // JSON text as stored; see parseStoredRoute
+    std::string route;                                  // JSON text as stored; see parseStoredRoute
     nlohmann::json payload = nlohmann::json::object();  // {} when the stored text does not read
 };
 
@@ -57,7 +56,8 @@ struct StoredDraft {
 void writeDraft(db::Tx& tx, const DraftRecord& draft, const Clock& clock);
 std::optional<StoredDraft> readDraft(db::Conn& book, std::string_view key);
 // Newest first.
-std::vector<StoredDraft> listDrafts(db::Conn& book, std::optional<std::string_view> kind = std::nullopt);
+std::vector<StoredDraft> listDrafts(db::Conn& book,
+                                    std::optional<std::string_view> kind = std::nullopt);
 // The draft only; a held bill of the key stays in the footer.
 void deleteDraft(db::Conn& book, std::string_view key);
 

@@ -54,7 +54,8 @@ protected:
 TEST_F(Drafts, WriteReadListDelete) {
     write("sale:a", billFor("Asha", 1));
     book.tx([&](db::Tx& tx) {
-        writeDraft(tx, {.key = "purchase:b", .kind = "purchase.bill", .payload = {{"lines", 1}}}, book.clock);
+        writeDraft(tx, {.key = "purchase:b", .kind = "purchase.bill", .payload = {{"lines", 1}}},
+                   book.clock);
     });
     book.clock.advance(std::chrono::seconds(1));
     write("sale:a", billFor("Asha", 2));  // rewritten: now the newest
@@ -118,7 +119,9 @@ TEST(DraftKeys, NewKeysAreDistinctWithinOneMillisecond) {
     for (int i = 0; i < 50; ++i) {
         const auto key = newSaleDraftKey(clock);
         EXPECT_TRUE(key.starts_with("sale:")) << key;
-        EXPECT_EQ(key.find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyz", 5), std::string::npos) << key;
+        EXPECT_EQ(key.find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyz", 5),
+                  std::string::npos)
+            << key;
         EXPECT_FALSE(isEditDraftKey(key));
         keys.insert(key);
     }
@@ -181,8 +184,7 @@ TEST_F(Drafts, StartNewDiscardsDraftAndHeldRowAndUndoPutsThemBack) {
     hold("sale:3", billFor("Third", 1));
     const auto before = book.select("SELECT * FROM drafts WHERE key = 'sale:2'");
 
-    const auto discarded =
-        book.tx([](db::Tx& tx) { return discardDraft(tx, "sale:2"); });
+    const auto discarded = book.tx([](db::Tx& tx) { return discardDraft(tx, "sale:2"); });
     ASSERT_TRUE(discarded);
     EXPECT_EQ(book.count("SELECT count(*) FROM drafts WHERE key = 'sale:2'"), 0);
     EXPECT_EQ(book.count("SELECT count(*) FROM held_bills WHERE draft_key = 'sale:2'"), 0);

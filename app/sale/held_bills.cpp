@@ -11,12 +11,13 @@ std::vector<HeldBill> readHeldBills(db::Conn& book) {
             FROM held_bills
             ORDER BY id)"))
         out.push_back({row["id"].toInt(), row["draft_key"].textOr(""), row["label"].textOr(""),
-                       row["party_name"].textOr(""), row["total"].intOr(0), row["route"].textOr("")});
+                       row["party_name"].textOr(""), row["total"].intOr(0),
+                       row["route"].textOr("")});
     return out;
 }
 
-int holdBill(db::Tx& tx, std::string_view key, const SalePayload& payload,
-             std::string_view screen, const Clock& clock) {
+int holdBill(db::Tx& tx, std::string_view key, const SalePayload& payload, std::string_view screen,
+             const Clock& clock) {
     if (isEmpty(payload.state)) throw AppError("holdEmpty");
     const bool held = heldPosition(tx, key).has_value();
     if (!held && tx.select(R"(

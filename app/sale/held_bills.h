@@ -34,8 +34,8 @@ inline constexpr int kMaxHeldBills = 5;
 // takes the new label, customer, total and screen. Refuses an empty bill
 // (`holdEmpty`) and a sixth one (`heldBillsFull`). Gives the bill's place
 // among the held bills, from 1.
-int holdBill(db::Tx& tx, std::string_view key, const SalePayload& payload,
-             std::string_view screen, const Clock& clock);
+int holdBill(db::Tx& tx, std::string_view key, const SalePayload& payload, std::string_view screen,
+             const Clock& clock);
 
 // From 1, in the order held; nothing when the key is not held.
 std::optional<int> heldPosition(db::Conn& book, std::string_view key);

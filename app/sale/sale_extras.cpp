@@ -50,13 +50,13 @@ void restoreExtrasRow(db::Tx& tx, std::int64_t voucherId, const std::optional<Ex
                    {voucherId});
         return;
     }
-    tx.execute(R"(
+    tx.execute(
+        R"(
         INSERT OR REPLACE INTO sale_bill_extras (voucher_id, custom_fields, commission_name, commission_amount, delivery_status, delivery_address, delivery_vehicle, delivered_at, order_stage, repeat_every, repeat_day, repeat_next, updated_at)
         VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?))",
-               {voucherId, row->customFields, row->commissionName, row->commissionAmount,
-                row->deliveryStatus, row->deliveryAddress, row->deliveryVehicle, row->deliveredAt,
-                row->orderStage, row->repeatEvery, row->repeatDay, row->repeatNext,
-                row->updatedAt});
+        {voucherId, row->customFields, row->commissionName, row->commissionAmount,
+         row->deliveryStatus, row->deliveryAddress, row->deliveryVehicle, row->deliveredAt,
+         row->orderStage, row->repeatEvery, row->repeatDay, row->repeatNext, row->updatedAt});
 }
 
 void writeExtras(db::Tx& tx, std::int64_t voucherId, DocType type, const Extras& extras,
@@ -80,7 +80,8 @@ void writeExtras(db::Tx& tx, std::int64_t voucherId, DocType type, const Extras&
                            extras.commissionAmount.count() > 0 || deliveryStatus || orderStage ||
                            existing;
     if (!worthARow) return;
-    tx.execute(R"(
+    tx.execute(
+        R"(
         INSERT INTO sale_bill_extras (voucher_id, custom_fields, commission_name, commission_amount, delivery_status, delivery_address, delivery_vehicle, order_stage, updated_at)
         VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)
         ON CONFLICT (voucher_id) DO UPDATE
@@ -92,10 +93,9 @@ void writeExtras(db::Tx& tx, std::int64_t voucherId, DocType type, const Extras&
             delivery_vehicle = excluded.delivery_vehicle,
             order_stage = excluded.order_stage,
             updated_at = excluded.updated_at)",
-               {voucherId, custom.dump(), db::trimmedOrNull(extras.commissionName),
-                extras.commissionAmount.count(), deliveryStatus,
-                db::trimmedOrNull(extras.deliveryAddress), db::trimmedOrNull(extras.deliveryVehicle),
-                orderStage, nowIso(clock)});
+        {voucherId, custom.dump(), db::trimmedOrNull(extras.commissionName),
+         extras.commissionAmount.count(), deliveryStatus, db::trimmedOrNull(extras.deliveryAddress),
+         db::trimmedOrNull(extras.deliveryVehicle), orderStage, nowIso(clock)});
 }
 
 std::optional<RepeatEvery> repeatEveryFromCode(std::string_view code) {
@@ -112,8 +112,8 @@ std::string nextRepeatDate(std::string_view date, RepeatEvery every, std::option
     const year_month next = year_month{ymd.year(), ymd.month()} + months(1);
     const unsigned lastDay =
         static_cast<unsigned>(year_month_day_last{next / std::chrono::last}.day());
-    const unsigned wanted = day && *day > 0 ? static_cast<unsigned>(*day)
-                                            : static_cast<unsigned>(ymd.day());
+    const unsigned wanted =
+        day && *day > 0 ? static_cast<unsigned>(*day) : static_cast<unsigned>(ymd.day());
     return dateText(sys_days{next / std::chrono::day{std::min(wanted, lastDay)}});
 }
 
@@ -123,8 +123,8 @@ std::optional<RepeatMove> moveRepeatOn(db::Tx& tx, std::int64_t sourceId,
     if (!row || !row->repeatEvery) return std::nullopt;
     const auto every = repeatEveryFromCode(*row->repeatEvery);
     if (!every) return std::nullopt;
-    const auto day = row->repeatDay ? std::optional<int>(static_cast<int>(*row->repeatDay))
-                                    : std::nullopt;
+    const auto day =
+        row->repeatDay ? std::optional<int>(static_cast<int>(*row->repeatDay)) : std::nullopt;
     tx.execute(R"(
         UPDATE sale_bill_extras
         SET repeat_next = ?, updated_at = ?

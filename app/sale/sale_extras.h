@@ -19,7 +19,8 @@ struct ExtrasRow {
     std::string customFields = "{}";  // JSON text as stored
     std::optional<std::string> commissionName{};
     std::int64_t commissionAmount = 0;
-    std::optional<std::string> deliveryStatus{}, deliveryAddress{}, deliveryVehicle{}, deliveredAt{};
+    std::optional<std::string> deliveryStatus{}, deliveryAddress{}, deliveryVehicle{},
+        deliveredAt{};
     std::optional<std::string> orderStage{};
     std::optional<std::string> repeatEvery{};
     std::optional<std::int64_t> repeatDay{};

@@ -28,7 +28,8 @@ StoredBill storedBill(db::Conn& book, std::int64_t voucherId) {
         FROM vouchers
         WHERE id = ?)",
                                   {voucherId});
-    if (rows.empty()) throw std::runtime_error("voucher " + std::to_string(voucherId) + " not found");
+    if (rows.empty())
+        throw std::runtime_error("voucher " + std::to_string(voucherId) + " not found");
     const auto r = rows[0];
     return {r["date"].toText(), r["status"].toText(), r["type"].toText(), r["version"].toInt()};
 }
@@ -107,9 +108,8 @@ ChequeStep recordCheque(db::Tx& tx, posting::TradeInput& input, const SaleState&
     }
     const std::string number = utf8::trimmed(state.cheque.number);
     if (number.empty()) throw AppError("chequeNumberNeeded");
-    const std::string date = utf8::trimmed(state.cheque.date).empty()
-                                 ? input.date
-                                 : utf8::trimmed(state.cheque.date);
+    const std::string date =
+        utf8::trimmed(state.cheque.date).empty() ? input.date : utf8::trimmed(state.cheque.date);
     checkBookDate(date);
     if (!ledgerId)
         ledgerId = posting::moneyLedgerOf(tx, PaymentMode::Cheque, posting::readSystemLedgers(tx));
@@ -190,10 +190,11 @@ SaveResult saveSale(db::Tx& tx, const SaveRequest& request, std::int64_t userId,
 
     if (editing) {
         markSerials(tx, *editing, SerialMark::Release);
-        auto changed = posting::editVoucher(
-            tx, *editing, input,
-            {.reason = "Changed from the bill screen", .userId = userId, .ownerPin = request.ownerPin},
-            clock);
+        auto changed = posting::editVoucher(tx, *editing, input,
+                                            {.reason = "Changed from the bill screen",
+                                             .userId = userId,
+                                             .ownerPin = request.ownerPin},
+                                            clock);
         const auto row = tx.select(R"(
             SELECT number, total
             FROM vouchers
@@ -205,8 +206,8 @@ SaveResult saveSale(db::Tx& tx, const SaveRequest& request, std::int64_t userId,
         result.changes = std::move(changed.changes);
         undo.keptVersion = changed.keptVersion;
     } else {
-        const auto made =
-            posting::createVoucher(tx, input, {.userId = userId, .ownerPin = request.ownerPin}, clock);
+        const auto made = posting::createVoucher(
+            tx, input, {.userId = userId, .ownerPin = request.ownerPin}, clock);
         result.voucherId = made.id;
         result.number = made.number;
         result.total = made.total;
@@ -258,12 +259,10 @@ UndoneSave undoSaleSave(db::Tx& tx, const SaveUndo& undo, std::int64_t userId,
         return out;
     }
 
-    posting::cancelVoucher(tx, undo.voucherId,
-                           {.reason = "undo",
-                            .userId = userId,
-                            .ownerPin = pin,
-                            .as = posting::CancelAs::UndoOfSave},
-                           clock);
+    posting::cancelVoucher(
+        tx, undo.voucherId,
+        {.reason = "undo", .userId = userId, .ownerPin = pin, .as = posting::CancelAs::UndoOfSave},
+        clock);
     markSerials(tx, undo.voucherId, SerialMark::Release);
     if (undo.chequeMade) cancelCheque(tx, *undo.chequeMade, clock);
     if (undo.convertedSource) {

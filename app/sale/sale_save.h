@@ -51,7 +51,7 @@ enum class SaveKind { Created, Changed };
 struct SaveUndo {
     SaveKind kind = SaveKind::Created;
     std::int64_t voucherId = 0;
-    std::int64_t keptVersion = 0;             // Changed: the version the edit kept
+    std::int64_t keptVersion = 0;              // Changed: the version the edit kept
     std::optional<ExtrasRow> extrasBefore{};   // Changed: the extras row as it was
     std::optional<ChequeRow> chequeBefore{};   // Changed: the bill's cheque as it was
     std::optional<std::int64_t> chequeMade{};  // a cheque this save recorded

@@ -18,12 +18,18 @@ using posting::PaymentMode;
 
 posting::VoucherType voucherTypeOf(DocType type) {
     switch (type) {
-        case DocType::Quotation: return posting::VoucherType::Quotation;
-        case DocType::Proforma: return posting::VoucherType::Proforma;
-        case DocType::SalesOrder: return posting::VoucherType::SalesOrder;
-        case DocType::DeliveryChallan: return posting::VoucherType::DeliveryChallan;
-        case DocType::CreditNote: return posting::VoucherType::CreditNote;
-        case DocType::Sale: break;
+        case DocType::Quotation:
+            return posting::VoucherType::Quotation;
+        case DocType::Proforma:
+            return posting::VoucherType::Proforma;
+        case DocType::SalesOrder:
+            return posting::VoucherType::SalesOrder;
+        case DocType::DeliveryChallan:
+            return posting::VoucherType::DeliveryChallan;
+        case DocType::CreditNote:
+            return posting::VoucherType::CreditNote;
+        case DocType::Sale:
+            break;
     }
     return posting::VoucherType::Sale;
 }
@@ -38,7 +44,8 @@ posting::TradeInput inputOf(const SaleState& s) {
     in.referenceVoucherId = s.sourceId;
     std::int64_t total = 0;
     for (const auto& l : s.lines) {
-        in.lines.push_back({.itemId = l.itemId, .qty = l.qty, .rate = l.rate, .serials = l.serials});
+        in.lines.push_back(
+            {.itemId = l.itemId, .qty = l.qty, .rate = l.rate, .serials = l.serials});
         total += l.rate.count() * l.qty.count() / 1000;
     }
     if (takesMoney(s.type) && s.pay == Pay::Cash)
@@ -147,7 +154,9 @@ protected:
         return book.select("SELECT status, out_line_id FROM item_serials WHERE serial = ?", {s})[0];
     }
     std::string voucherText(std::int64_t id, const std::string& column) {
-        return book.select("SELECT " + column + " FROM vouchers WHERE id = ?", {id})[0].at(0).textOr("");
+        return book.select("SELECT " + column + " FROM vouchers WHERE id = ?", {id})[0]
+            .at(0)
+            .textOr("");
     }
     std::int64_t bankLedger() {
         return book.session([](db::Session& s) {
@@ -175,8 +184,9 @@ TEST_F(SaleSave, ChequeIsRecordedInsideTheSaveAndFollowsTheBill) {
     EXPECT_EQ(c["status"].toText(), "pending");
     EXPECT_EQ(c["bank_ledger_id"].optInt(), bankLedger());
     EXPECT_EQ(c["voucher_id"].optInt(), made.voucherId);
-    EXPECT_EQ(book.count("SELECT cheque_id FROM voucher_payments WHERE voucher_id = ?", {made.voucherId}),
-              c["id"].toInt());
+    EXPECT_EQ(
+        book.count("SELECT cheque_id FROM voucher_payments WHERE voucher_id = ?", {made.voucherId}),
+        c["id"].toInt());
     EXPECT_EQ(book.count("SELECT count(*) FROM drafts"), 0);
     EXPECT_EQ(book.count("SELECT count(*) FROM held_bills"), 0);
 
@@ -284,13 +294,20 @@ TEST_F(SaleSave, UndoOfConvertedChallanMakesItActiveWithItsSerials) {
 
 TEST_F(SaleSave, RepeatMovesTheNextDateAndUndoPutsItBack) {
     const auto monthly = save(bill({soapLine(1, 50)}));
-    book.exec("INSERT INTO sale_bill_extras (voucher_id, repeat_every, repeat_day, repeat_next, updated_at) "
-              "VALUES (" + std::to_string(monthly.voucherId) + ", 'month', 31, '2026-12-12', '2026-11-01T00:00:00.000Z')");
+    book.exec(
+        "INSERT INTO sale_bill_extras (voucher_id, repeat_every, repeat_day, repeat_next, "
+        "updated_at) "
+        "VALUES (" +
+        std::to_string(monthly.voucherId) +
+        ", 'month', 31, '2026-12-12', '2026-11-01T00:00:00.000Z')");
 
     const auto made = save(bill({soapLine(1, 50)}), modeOf(Mode::Repeat, monthly.voucherId));
     const auto next = [&] {
-        return book.select("SELECT repeat_next FROM sale_bill_extras WHERE voucher_id = ?",
-                           {monthly.voucherId})[0].at(0).toText();
+        return book
+            .select("SELECT repeat_next FROM sale_bill_extras WHERE voucher_id = ?",
+                    {monthly.voucherId})[0]
+            .at(0)
+            .toText();
     };
     EXPECT_EQ(next(), "2027-01-31");
     undo(made.undo);
@@ -309,7 +326,8 @@ TEST_F(SaleSave, UndoOfChangePutsSerialsExtrasAndChequeBack) {
     EXPECT_EQ(serial("S1")["status"].toText(), "in_stock");
     EXPECT_EQ(serial("S2")["status"].toText(), "sold");
     EXPECT_EQ(cheque()["status"].toText(), "cancelled") << "paid in cash now";
-    EXPECT_EQ(book.select("SELECT commission_name FROM sale_bill_extras")[0].at(0).toText(), "Mohan");
+    EXPECT_EQ(book.select("SELECT commission_name FROM sale_bill_extras")[0].at(0).toText(),
+              "Mohan");
 
     undo(edit.undo);
     EXPECT_EQ(serial("S1")["status"].toText(), "sold");
@@ -350,9 +368,12 @@ TEST_F(SaleSave, RightsByUserAndByBothDates) {
         {"staff opens today's bill", [&] { mayOpen(today.voucherId, staff); }, ""},
         {"staff opens an old bill", [&] { mayOpen(old.voucherId, staff); }, "notAllowed"},
         {"staff changes today's bill", [&] { change(today.voucherId, "2026-12-14", staff); }, ""},
-        {"staff moves today's bill back", [&] { change(today.voucherId, "2026-12-13", staff); }, "notAllowed"},
-        {"staff moves an old bill to today", [&] { change(old.voucherId, "2026-12-14", staff); }, "notAllowed"},
-        {"staff with the owner's PIN", [&] { change(old.voucherId, "2026-12-11", staff, "1234"); }, ""},
+        {"staff moves today's bill back", [&] { change(today.voucherId, "2026-12-13", staff); },
+         "notAllowed"},
+        {"staff moves an old bill to today", [&] { change(old.voucherId, "2026-12-14", staff); },
+         "notAllowed"},
+        {"staff with the owner's PIN", [&] { change(old.voucherId, "2026-12-11", staff, "1234"); },
+         ""},
         {"owner moves an old bill", [&] { change(old.voucherId, "2026-12-12", owner); }, ""},
     };
     for (const auto& c : cases) EXPECT_EQ(errorOf(c.act), c.error) << c.name;
@@ -379,7 +400,8 @@ TEST_F(SaleSave, StaleChangeDraftIsCaught) {
     unversioned.meta.editVersion.reset();
     EXPECT_EQ(check(unversioned), EditDraftCheck::BillChanged);
 
-    EXPECT_EQ(errorOf([&] { save(older, mode, {}, editDraftKey(made.voucherId)); }), "changedMeanwhile");
+    EXPECT_EQ(errorOf([&] { save(older, mode, {}, editDraftKey(made.voucherId)); }),
+              "changedMeanwhile");
     EXPECT_EQ(book.count("SELECT total FROM vouchers WHERE id = ?", {made.voucherId}), 10000);
     save(older, mode, {}, editDraftKey(made.voucherId), {}, IfChangedSince::Overwrite);
     EXPECT_EQ(book.count("SELECT total FROM vouchers WHERE id = ?", {made.voucherId}), 25000);
@@ -401,28 +423,59 @@ TEST_F(SaleSave, ExtrasRowOnlyWhenWorthKeeping) {
         bool row;
     } cases[] = {
         {"nothing typed", DocType::Sale, {}, Deliveries::On, {}, {}, false},
-        {"blank custom value", DocType::Sale, extrasWith([](Extras& e) { e.custom = {{"3", "  "}}; }), Deliveries::On, {}, {}, false},
-        {"address, deliveries off", DocType::Sale, extrasWith([](Extras& e) { e.deliveryAddress = "Main road"; }), Deliveries::Off, {}, {}, false},
-        {"address, deliveries on", DocType::Sale, extrasWith([](Extras& e) { e.deliveryAddress = "Main road"; }), Deliveries::On, "pending", {}, true},
+        {"blank custom value",
+         DocType::Sale,
+         extrasWith([](Extras& e) {
+             e.custom = {{"3", "  "}};
+         }),
+         Deliveries::On,
+         {},
+         {},
+         false},
+        {"address, deliveries off",
+         DocType::Sale,
+         extrasWith([](Extras& e) { e.deliveryAddress = "Main road"; }),
+         Deliveries::Off,
+         {},
+         {},
+         false},
+        {"address, deliveries on",
+         DocType::Sale,
+         extrasWith([](Extras& e) { e.deliveryAddress = "Main road"; }),
+         Deliveries::On,
+         "pending",
+         {},
+         true},
         {"challan", DocType::DeliveryChallan, {}, Deliveries::On, "pending", {}, true},
         {"sales order", DocType::SalesOrder, {}, Deliveries::Off, {}, "new", true},
-        {"commission", DocType::Sale, extrasWith([](Extras& e) { e.commissionName = " Raju "; }), Deliveries::Off, {}, {}, true},
+        {"commission",
+         DocType::Sale,
+         extrasWith([](Extras& e) { e.commissionName = " Raju "; }),
+         Deliveries::Off,
+         {},
+         {},
+         true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         book.exec("DELETE FROM sale_bill_extras");
-        book.tx([&](db::Tx& tx) { writeExtras(tx, voucher, c.type, c.extras, c.deliveries, book.clock); });
+        book.tx([&](db::Tx& tx) {
+            writeExtras(tx, voucher, c.type, c.extras, c.deliveries, book.clock);
+        });
         const auto row = book.session([&](db::Session& s) { return readExtrasRow(s, voucher); });
         ASSERT_EQ(row.has_value(), c.row);
         if (!row) continue;
         EXPECT_EQ(row->deliveryStatus, c.status);
         EXPECT_EQ(row->orderStage, c.stage);
     }
-    EXPECT_EQ(book.select("SELECT commission_name FROM sale_bill_extras")[0].at(0).toText(), "Raju");
+    EXPECT_EQ(book.select("SELECT commission_name FROM sale_bill_extras")[0].at(0).toText(),
+              "Raju");
 
     // A delivery already on its way stays so; an existing row is kept up to date.
     book.exec("UPDATE sale_bill_extras SET delivery_status = 'out'");
-    book.tx([&](db::Tx& tx) { writeExtras(tx, voucher, DocType::Sale, {}, Deliveries::On, book.clock); });
+    book.tx([&](db::Tx& tx) {
+        writeExtras(tx, voucher, DocType::Sale, {}, Deliveries::On, book.clock);
+    });
     const auto row = book.session([&](db::Session& s) { return readExtrasRow(s, voucher); });
     ASSERT_TRUE(row);
     EXPECT_EQ(row->deliveryStatus, "out");
