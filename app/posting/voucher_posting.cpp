@@ -704,6 +704,8 @@ void requireRight(db::Tx& tx, const std::optional<std::int64_t>& userId, std::st
     users::requirePermission(tx, *userId, right, pin, clock);
 }
 
+}  // namespace
+
 // A bill of today may be changed by whoever may make bills, as long as it
 // stays today's; one from an earlier day, or one moved to another day, needs
 // the owner's right: else staff could move today's bill into last month.
@@ -712,8 +714,6 @@ std::string_view changeRight(const std::string& storedDate, const std::string& n
     const std::string now = today(clock);
     return storedDate == now && newDate == now ? "bill.edit_today" : "bill.edit_old";
 }
-
-}  // namespace
 
 CreateResult createVoucher(db::Tx& tx, const VoucherInput& input, const CreateOptions& options,
                            const Clock& clock) {
@@ -821,7 +821,14 @@ ChangeResult cancelVoucher(db::Tx& tx, std::int64_t id, const CancelOptions& opt
                            const Clock& clock) {
     const Stored s = mustRead(tx, id);
     if (s.status == "cancelled") return {{}, 0, s.version};
-    requireRight(tx, options.userId, "bill.cancel", options.ownerPin, clock);
+    if (options.as == CancelAs::UndoOfSave) {
+        const auto maker = s.rows.voucher()["created_by"].optInt();
+        if (s.version != 1 || maker != options.userId)
+            throw PostingError("version-mismatch", "voucher " + idText(id) + " is no longer as saved");
+        requireRight(tx, options.userId, createRight(s.type), options.ownerPin, clock);
+    } else {
+        requireRight(tx, options.userId, "bill.cancel", options.ownerPin, clock);
+    }
     company::checkYearOpen(tx, s.date);
 
     std::vector<Change> changes{{.kind = ChangeKind::Cancelled, .number = s.number}};
@@ -934,6 +941,15 @@ void markConverted(db::Tx& tx, std::int64_t sourceId, const Clock& clock) {
         WHERE id = ?
           AND status = 'active'
           AND type IN ('quotation', 'proforma', 'sales_order', 'delivery_challan'))",
+               {nowIso(clock), sourceId});
+}
+
+void unmarkConverted(db::Tx& tx, std::int64_t sourceId, const Clock& clock) {
+    tx.execute(R"(
+        UPDATE vouchers
+        SET status = 'active', updated_at = ?
+        WHERE id = ?
+          AND status = 'converted')",
                {nowIso(clock), sourceId});
 }
 

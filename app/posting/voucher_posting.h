@@ -47,10 +47,18 @@ struct EditOptions {
     std::optional<std::string> ownerPin{};
 };
 
+// A cancel is either the shop cancelling a document, which needs
+// `bill.cancel`, or the maker taking back what they have just saved (the undo
+// of a save), which needs only the right that made it: else a cashier could
+// make a bill but never undo a slip. The undo is refused (version-mismatch)
+// once anyone has changed the document, or when another user made it.
+enum class CancelAs { Cancel, UndoOfSave };
+
 struct CancelOptions {
     std::string reason{};
     std::optional<std::int64_t> userId{};
     std::optional<std::string> ownerPin{};
+    CancelAs as = CancelAs::Cancel;
 };
 
 struct ChangeResult {
@@ -60,6 +68,11 @@ struct ChangeResult {
     std::int64_t keptVersion = 0;
     std::int64_t version = 0;  // the voucher's version now
 };
+
+// The right changing a voucher dated `storedDate` to `newDate` needs:
+// `bill.edit_today` while both are today, else `bill.edit_old`.
+std::string_view changeRight(const std::string& storedDate, const std::string& newDate,
+                             const Clock& clock);
 
 // The type never changes ("use convert to change a voucher's type"), nor the
 // number or its financial year: a date in another year is refused with
@@ -121,5 +134,8 @@ std::vector<VersionRecord> versionHistory(db::Conn& book, std::int64_t id);
 // After a screen has made the successor of a quotation, proforma, order or
 // challan: marks an active source `converted`. Others are left alone.
 void markConverted(db::Tx& tx, std::int64_t sourceId, const Clock& clock);
+// The undo of markConverted, when the successor is taken back: a converted
+// source is active again and may be converted anew.
+void unmarkConverted(db::Tx& tx, std::int64_t sourceId, const Clock& clock);
 
 }  // namespace app::posting

@@ -60,6 +60,11 @@ struct SaleLine {
     std::vector<std::string> serials;
     std::optional<MilliQty> maxQty;                 // return mode: the most that may go back
     std::optional<std::int64_t> returnOfLine;       // return mode: the bill's line
+    // The discount a stored line was given and the quantity it was given on
+    // (edit and return modes), so a change keeps each line's own discount
+    // and a return gives back only its share of it.
+    std::optional<Paise> storedDiscount;
+    MilliQty storedQty{0};
     bool rateChangedByHand() const { return rate != baseRate; }
     bool operator==(const SaleLine&) const = default;
 };
@@ -93,6 +98,7 @@ bool isEmpty(const SaleState& state);
 
 enum class Mode { New, Edit, Return, Convert, Repeat };
 std::string_view modeCode(Mode mode);  // "new", "edit", "return", "convert", "repeat"
+std::optional<Mode> modeFromCode(std::string_view code);
 
 // How the screen was opened, kept with the draft so an interrupted change
 // or return continues as what it was.
@@ -105,6 +111,11 @@ struct ModeInfo {
     // The version of the voucher the change started from; a draft of an older
     // version must not silently overwrite later changes.
     std::optional<std::int64_t> editVersion;
+    // How the source voucher was priced: a change, return, conversion or
+    // repeat is priced as the source was, never under today's settings.
+    // None for a new document.
+    std::optional<bool> priceInclusive;
+    std::optional<bool> roundOff;
     bool operator==(const ModeInfo&) const = default;
 };
 
