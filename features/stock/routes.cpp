@@ -4,6 +4,7 @@
 
 #include "features/stock/item_form_screen.h"
 #include "features/stock/item_screen.h"
+#include "features/stock/rates_screen.h"
 #include "features/stock/stock_list_screen.h"
 
 namespace features::stock {
@@ -27,6 +28,9 @@ void registerRoutes(shell::ScreenRegistry& registry) {
     });
     registry.addScreen("stock.edit", [](const shell::ScreenContext& c, const shell::NavEntry& e) -> QWidget* {
         return new ItemFormScreen(c, itemIdOf(e));
+    });
+    registry.addScreen("stock.rates", [](const shell::ScreenContext& c, const shell::NavEntry&) -> QWidget* {
+        return new RatesScreen(c);
     });
 }
 
