@@ -31,8 +31,8 @@ using app::Paise;
 using app::stock::DailyRateChange;
 using app::stock::NewDailyRate;
 
-// Rows made per turn of the event loop: the first screenful is there at
-// once, and a shop with hundreds of daily items never freezes the window.
+// Rows made before the screen is first shown: a screenful is there at once,
+// and the rest of a shop's hundreds of daily items follow on the next turn.
 constexpr std::size_t kRowsPerTurn = 40;
 
 enum Column { kItemColumn, kPreviousColumn, kTodayColumn, kTrendColumn, kTickColumn };
