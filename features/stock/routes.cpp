@@ -5,6 +5,7 @@
 #include "features/stock/item_form_screen.h"
 #include "features/stock/item_screen.h"
 #include "features/stock/offers_screen.h"
+#include "features/stock/rates_screen.h"
 #include "features/stock/stock_list_screen.h"
 
 namespace features::stock {
@@ -31,6 +32,9 @@ void registerRoutes(shell::ScreenRegistry& registry) {
     });
     registry.addScreen("stock.offers", [](const shell::ScreenContext& c, const shell::NavEntry&) -> QWidget* {
         return new OffersScreen(c);
+    });
+    registry.addScreen("stock.rates", [](const shell::ScreenContext& c, const shell::NavEntry&) -> QWidget* {
+        return new RatesScreen(c);
     });
 }
 
