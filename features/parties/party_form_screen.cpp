@@ -5,7 +5,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFormLayout>
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -54,20 +53,21 @@ const QDate kNoDate(1900, 1, 1);
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
-// An input with a muted line under it that says what it is for.
-QWidget* withHint(QWidget* input, QLabel* hint, QWidget* parent) {
+// An input with a line under it: a muted hint, or a status in its tone.
+QWidget* withLine(QWidget* input, QLabel* line, QWidget* parent) {
     auto* box = new QWidget(parent);
     auto* l = new QVBoxLayout(box);
     shell::spaceLayout(l, 0, 1);
     l->addWidget(input);
-    shell::setTextRole(hint, shell::TextRole::Caption);
-    l->addWidget(hint);
+    l->addWidget(line);
     box->setFocusProxy(input);
     return box;
 }
 
 QWidget* withHint(QWidget* input, const QString& hint, QWidget* parent) {
-    return withHint(input, shell::plainLabel(hint, parent), parent);
+    auto* line = shell::plainLabel(hint, parent);
+    shell::setTextRole(line, shell::TextRole::Caption);
+    return withLine(input, line, parent);
 }
 
 // Labels beside the inputs while they fit, above them on a narrow window or
@@ -135,8 +135,10 @@ public:
         : QWidget(parent), m_form(form), m_id(stored.id) {
         const auto& ui = form->m_ctx.ui;
         setObjectName("addressBlock");
+        // Each address in a box of its own, so two never run together.
+        shell::markCard(this);
         auto* l = new QVBoxLayout(this);
-        shell::spaceLayout(l, 0, 2);
+        shell::spaceLayout(l, 3, 2);
         auto* fields = formIn(l);
 
         pin = form->lineEdit("pinCode", this);
@@ -148,7 +150,6 @@ public:
         auto* pl = new QVBoxLayout(pinBox);
         shell::spaceLayout(pl, 0, 1);
         pl->addWidget(pin);
-        shell::setTextRole(pinStatus, shell::TextRole::Caption);
         pl->addWidget(pinStatus);
         areaBox = new QWidget(pinBox);
         areaBox->setObjectName("pinAreas");
@@ -474,14 +475,15 @@ QWidget* PartyFormScreen::buildGstCard() {
     m_gstin->setMaxLength(kGstinLength + 8);  // room for pasted spaces, dropped at once
     m_gstinStatus = shell::plainLabel("", card, "gstinStatus");
     connect(m_gstin, &QLineEdit::textEdited, this, [this] { gstinEdited(); });
-    form->addRow(fieldLabel(partyText(ui, "gstin"), m_gstin, card), withHint(m_gstin, m_gstinStatus, card));
+    form->addRow(fieldLabel(partyText(ui, "gstin"), m_gstin, card), withLine(m_gstin, m_gstinStatus, card));
 
     m_state = new QComboBox(card);
     m_state->setObjectName("partyState");
     watchKeys(m_state);
     connect(m_state, &QComboBox::activated, this, [this] { markDirty(); });
     m_stateHint = shell::plainLabel(partyText(ui, "stateFromGstin"), card, "stateHint");
-    form->addRow(fieldLabel(partyText(ui, "state"), m_state, card), withHint(m_state, m_stateHint, card));
+    shell::setTextRole(m_stateHint, shell::TextRole::Caption);
+    form->addRow(fieldLabel(partyText(ui, "state"), m_state, card), withLine(m_state, m_stateHint, card));
 
     m_pan = lineEdit("partyPan", card);
     m_pan->setMaxLength(kPanLength);
@@ -820,12 +822,6 @@ void PartyFormScreen::addGroup() {
 
 AddressBlock* PartyFormScreen::addAddress(const Address& address) {
     auto* block = new AddressBlock(this, address, m_formBox);
-    if (!m_addresses.empty()) {
-        // A line between two addresses, so their fields do not run together.
-        auto* rule = new QFrame(block);
-        rule->setFrameShape(QFrame::HLine);
-        static_cast<QVBoxLayout*>(block->layout())->insertWidget(0, rule);
-    }
     m_addressBox->addWidget(block);
     m_addresses.push_back(block);
     updateRemoveButtons();
