@@ -400,7 +400,9 @@ private:
         for (Column* c : shown) {
             double w = advance(c->header, m_smallBold);
             for (const auto& cell : c->cells) w = std::max(w, advance(cell, m_body));
-            c->width = std::ceil(w + 2 * pad);
+            // A little over the measure: shaping a line can come out a hair
+            // wider than the sum of its advances, and a figure must never wrap.
+            c->width = std::ceil(w + 2 * pad + 8);
             fixed += c->width;
         }
         const double itemWidth = std::max(m_width - fixed, m_width * 0.3);
@@ -428,7 +430,7 @@ private:
             double x = 0;
             for (std::size_t i = 0; i <= shown.size(); ++i) {
                 if (i == itemAt) {
-                    double y = b.text(x + pad, 12, itemWidth - 2 * pad, mainName(line), m_body);
+                    double y = b.text(x + pad, 8, itemWidth - 2 * pad, mainName(line), m_body);
                     if (const auto second = secondName(line); !second.isEmpty())
                         y = b.text(x + pad, y, itemWidth - 2 * pad, second, m_small, Qt::AlignLeft, Ink::Muted);
                     if (const auto details = lineDetails(line); !details.isEmpty())
@@ -436,10 +438,10 @@ private:
                     x += itemWidth;
                 }
                 if (i == shown.size()) break;
-                b.text(x + pad, 12, shown[i]->width - 2 * pad, shown[i]->cells[row], m_body, shown[i]->align);
+                b.text(x + pad, 8, shown[i]->width - 2 * pad, shown[i]->cells[row], m_body, shown[i]->align);
                 x += shown[i]->width;
             }
-            b.rule(0, b.height + 12, m_width, 1, Ink::Muted);
+            b.rule(0, b.height + 6, m_width, 1, Ink::Muted);
             if (!fits(b.height)) {
                 newPage();
                 place(header);
@@ -451,7 +453,7 @@ private:
     // One row of the totals: label on the left, amount on the right.
     static void amountRow(Block& b, double x, double width, const QString& label, const QString& value,
                           const QFont& font, Ink ink = Ink::Text) {
-        const double valueWidth = std::min(advance(value, font) + 4, width * 0.6);
+        const double valueWidth = std::min(advance(value, font) + 8, width * 0.6);
         const double top = b.height;
         const double labelBottom = b.text(x, top, width - valueWidth - 20, label, font, Qt::AlignLeft, ink);
         const double valueBottom = b.text(x + width - valueWidth, top, valueWidth, value, font, Qt::AlignRight, ink);
@@ -643,7 +645,7 @@ private:
             if (const auto details = lineDetails(line); !details.isEmpty()) name += " · " + details;
             const double y = b.text(0, 6, m_width, name, m_body);
             const QString amount = money(line.total, roll);
-            const double amountWidth = advance(amount, m_body) + 4;
+            const double amountWidth = advance(amount, m_body) + 8;
             b.text(0, y, m_width - amountWidth - 20, quantity(line) + " × " + money(line.rate), m_small,
                    Qt::AlignLeft, Ink::Muted);
             b.text(m_width - amountWidth, y, amountWidth, amount, m_body, Qt::AlignRight);
