@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFontMetricsF>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -174,7 +175,12 @@ TEST_F(BillLayoutTest, LongTablesRepeatTheirHeaderOnEveryPage) {
     for (std::size_t i = 0; i < layout.pages.size(); ++i) {
         QStringList pageTexts;
         for (const auto& p : layout.pages[i].pieces) pageTexts << p.text;
-        EXPECT_TRUE(pageTexts.contains("Item")) << i;
+        // Pages past the table (the totals may run over) need no header.
+        const bool hasRows = pageTexts.indexOf(QRegularExpression("(Soap|Basmati) .*")) >= 0;
+        EXPECT_EQ(pageTexts.contains("Item"), hasRows) << i;
+        if (i == 1) {
+            EXPECT_TRUE(hasRows);
+        }
         EXPECT_TRUE(pageTexts.contains(QString("Page %1 of %2").arg(i + 1).arg(layout.pages.size()))) << i;
     }
     // Every line printed once, in order.
