@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-svg-dev libqt6svg6
   fonts-noto-core fonts-inter xvfb xauth
+  poppler-utils
 )
 
 missing=()
