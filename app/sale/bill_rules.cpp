@@ -17,7 +17,7 @@ std::string base36(std::uint64_t n) {
     return out;
 }
 
-std::optional<Paise> listRate(const std::map<std::int64_t, Paise>& listRates, std::int64_t itemId) {
+std::optional<Paise> listRate(const stock::ItemRates& listRates, std::int64_t itemId) {
     const auto it = listRates.find(itemId);
     return it == listRates.end() ? std::nullopt : std::optional<Paise>(it->second);
 }
@@ -50,7 +50,7 @@ StockCheck checkStock(const SaleState& state, const BillingItem& item, MilliQty 
 }
 
 SaleLine lineFromItem(const BillingItem& item, MilliQty qty,
-                      const std::map<std::int64_t, Paise>& listRates, std::string key,
+                      const stock::ItemRates& listRates, std::string key,
                       const stock::SaleBatch* batch, std::vector<std::string> serials) {
     SaleLine line;
     line.key = std::move(key);
@@ -89,7 +89,7 @@ AddedAt addLine(std::vector<SaleLine>& lines, SaleLine line) {
     return {lines.size() - 1, false};
 }
 
-void reRate(std::vector<SaleLine>& lines, const std::map<std::int64_t, Paise>& listRates,
+void reRate(std::vector<SaleLine>& lines, const stock::ItemRates& listRates,
             const std::vector<BillingItem>& items, Mode mode) {
     if (mode == Mode::Edit || mode == Mode::Return) return;
     for (auto& line : lines) {

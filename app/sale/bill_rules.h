@@ -9,6 +9,7 @@
 
 #include "app/sale/billing_items.h"
 #include "app/sale/sale_state.h"
+#include "app/stock/rates.h"
 #include "app/stock/stock_levels.h"
 #include "app/units/money.h"
 
@@ -38,7 +39,7 @@ StockCheck checkStock(const SaleState& state, const BillingItem& item, MilliQty 
 // A new line of `qty` of the item at the party's list rate for it when the
 // list has one, else the item's sale rate; both `rate` and `baseRate` take it.
 SaleLine lineFromItem(const BillingItem& item, MilliQty qty,
-                      const std::map<std::int64_t, Paise>& listRates, std::string key,
+                      const stock::ItemRates& listRates, std::string key,
                       const stock::SaleBatch* batch = nullptr,
                       std::vector<std::string> serials = {});
 
@@ -55,7 +56,7 @@ AddedAt addLine(std::vector<SaleLine>& lines, SaleLine line);
 // When the customer or their rate list changes: each line with an item whose
 // rate was not changed by hand takes the new list's rate, else the item's
 // sale rate, else keeps its own. Changes and returns keep the rates they have.
-void reRate(std::vector<SaleLine>& lines, const std::map<std::int64_t, Paise>& listRates,
+void reRate(std::vector<SaleLine>& lines, const stock::ItemRates& listRates,
             const std::vector<BillingItem>& items, Mode mode);
 
 // The udhaar limit box: only on a sale, for a party whose limit is above 0,

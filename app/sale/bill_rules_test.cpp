@@ -98,7 +98,7 @@ TEST(BillRules, LinesMergeOnlyWhenNothingTellsThemApart) {
 }
 
 TEST(BillRules, ANewLineTakesTheListRateElseTheItemRate) {
-    const std::map<std::int64_t, Paise> list{{1, Paise{3800}}};
+    const stock::ItemRates list{{1, Paise{3800}}};
     const stock::SaleBatch batch{7, "B7", "2027-01-01", std::nullopt, MilliQty{2000}};
     const SaleLine listed = lineFromItem(item(1, 0), MilliQty{1000}, list, "k1", &batch, {"S1"});
     EXPECT_EQ(listed.rate, Paise{3800});
@@ -116,7 +116,7 @@ TEST(BillRules, ReRatingLeavesHandChangedLinesAlone) {
     std::vector<SaleLine> lines{lineOf(1, 1000, 4000), lineOf(2, 1000, 2000), lineOf(1, 1000, 4000),
                                 lineOf(3, 1000, 700)};
     lines[2].rate = Paise{4200};  // typed by the cashier
-    const std::map<std::int64_t, Paise> hotel{{1, Paise{3500}}};
+    const stock::ItemRates hotel{{1, Paise{3500}}};
 
     auto edited = lines;
     reRate(edited, hotel, items, Mode::Edit);

@@ -49,34 +49,6 @@ ItemRates priceListRates(db::Conn& book, std::optional<std::int64_t> priceListId
     return out;
 }
 
-ItemRates dailyRatesOn(db::Conn& book, std::string_view date) {
-    ItemRates out;
-    for (const auto& r : book.select(R"(
-            SELECT item_id, rate
-            FROM daily_rates
-            WHERE date = ?)",
-                                     {std::string(date)}))
-        out.emplace(r["item_id"].toInt(), Paise{r["rate"].toInt()});
-    return out;
-}
-
-RateChain RateChain::load(db::Conn& book, std::optional<std::int64_t> priceListId, std::string_view today) {
-    return RateChain(priceListRates(book, priceListId), dailyRatesOn(book, today));
-}
-
-ChainRate RateChain::rateOf(std::int64_t itemId, Paise saleRate) const {
-    if (const auto it = m_list.find(itemId); it != m_list.end()) return {it->second, RateSource::PriceList};
-    if (const auto it = m_today.find(itemId); it != m_today.end()) return {it->second, RateSource::DailyRate};
-    return {saleRate, RateSource::ItemRate};
-}
-
-void repriceForParty(std::span<LineRate> lines, const RateChain& chain) {
-    for (auto& line : lines) {
-        if (!line.itemId || line.changedByHand()) continue;
-        line.rate = line.baseRate = chain.rateOf(*line.itemId, line.saleRate).rate;
-    }
-}
-
 void rememberRate(db::Tx& tx, std::int64_t itemId, Paise rate, std::optional<std::int64_t> priceListId,
                   std::int64_t userId, std::optional<std::string_view> ownerPin, const Clock& clock) {
     users::requirePermission(tx, userId, kEditRight, ownerPin, clock);

@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -20,49 +19,10 @@ using ItemRates = std::unordered_map<std::int64_t, Paise>;
 // a list that is gone, so a party pointing at one pays the normal rates).
 ItemRates priceListRates(db::Conn& book, std::optional<std::int64_t> priceListId);
 
-// Every rate typed for `date` on the Today's rates screen.
-ItemRates dailyRatesOn(db::Conn& book, std::string_view date);
-
-// Where a sale line's rate came from.
-enum class RateSource { PriceList, DailyRate, ItemRate };
-
-struct ChainRate {
-    Paise rate{0};
-    RateSource source = RateSource::ItemRate;
-    bool operator==(const ChainRate&) const = default;
-};
-
-// The rate chain of a sale line, read once per bill and party: the party's
-// rate list when it has the item, else today's daily rate, else the item's
-// own selling rate.
-class RateChain {
-public:
-    RateChain() = default;
-    RateChain(ItemRates listRates, ItemRates todaysRates)
-        : m_list(std::move(listRates)), m_today(std::move(todaysRates)) {}
-    static RateChain load(db::Conn& book, std::optional<std::int64_t> priceListId, std::string_view today);
-
-    ChainRate rateOf(std::int64_t itemId, Paise saleRate) const;
-
-private:
-    ItemRates m_list, m_today;
-};
-
-// What a bill line carries for its rate. `baseRate` is the rate it started
-// with; a `rate` different from it was changed by hand.
-struct LineRate {
-    std::optional<std::int64_t> itemId;  // none for a line kept only as text
-    Paise saleRate{0};                   // the item's selling rate as the bill knows it
-    Paise rate{0};
-    Paise baseRate{0};
-    bool changedByHand() const { return rate != baseRate; }
-    bool operator==(const LineRate&) const = default;
-};
-
-// A change of party: untouched lines take the new party's chain rate (both
-// rate and base rate); a rate the cashier typed stays, and stays marked as
-// typed. Text-only lines keep theirs.
-void repriceForParty(std::span<LineRate> lines, const RateChain& chain);
+// The rate chain of a sale line (the party's list row, else today's daily
+// rate, else the selling rate) is the bill's: app/sale/bill_rules.h
+// `lineFromItem` and `reRate` over `app/sale/billing_items.h`, which folds
+// today's rate into each item's selling rate.
 
 // "Save new rate" on a bill line: the rate goes into the party's rate list
 // when there is one, else becomes the item's selling rate. Changing what

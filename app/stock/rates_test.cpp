@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "app/sale/bill_rules.h"
 #include "app/stock/items.h"
 #include "app/stock/rates.h"
 #include "app/users/users.h"
@@ -59,8 +60,15 @@ protected:
         return book.tx([&](db::Tx& tx) { return setDailyRate(tx, id, Paise{rate}, date, user, book.clock); });
     }
     std::int64_t saleRate(std::int64_t id) { return book.count("SELECT sale_rate FROM items WHERE id = ?", {id}); }
-    RateChain chain(std::optional<std::int64_t> list) {
-        return book.session([&](db::Session& s) { return RateChain::load(s, list, kToday); });
+    ItemRates listRates(std::optional<std::int64_t> list) {
+        return book.session([&](db::Session& s) { return priceListRates(s, list); });
+    }
+    std::vector<sale::BillingItem> items() {
+        return book.session([&](db::Session& s) { return sale::loadBillingItems(s, kToday); });
+    }
+    sale::SaleLine line(std::int64_t itemId, const ItemRates& list) {
+        const auto all = items();
+        return sale::lineFromItem(*sale::findItem(all, itemId), MilliQty{1'000}, list, "l1");
     }
 
     tarlo::test::CompanyBook book;
@@ -69,6 +77,8 @@ protected:
     std::int64_t sugar = 0, rice = 0, tomato = 0, onion = 0, hotel = 0;
 };
 
+// The bill prices a line from the party's list row, else today's daily
+// rate, else the selling rate; these run the bill's own rules on real rows.
 TEST_F(RatesTest, ChainTakesTheListRowThenTodaysRateThenTheSellingRate) {
     setRate(tomato, 2'800, kYesterday);
     setRate(onion, 3'600, kYesterday);
@@ -78,44 +88,45 @@ TEST_F(RatesTest, ChainTakesTheListRowThenTodaysRateThenTheSellingRate) {
     book.exec("INSERT INTO price_list_items (price_list_id, item_id, rate) VALUES (" + std::to_string(hotel) + ", " +
               std::to_string(tomato) + ", 2600)");
 
-    const auto walkIn = chain(std::nullopt);
-    const auto hotelGuest = chain(hotel);
+    const auto walkIn = listRates(std::nullopt);
+    const auto hotelGuest = listRates(hotel);
     const struct {
         const char* what;
-        const RateChain& chain;
+        const ItemRates& list;
         std::int64_t item;
-        ChainRate expected;
+        Paise expected;
     } cases[] = {
-        {"hotel sugar", hotelGuest, sugar, {Paise{3'800}, RateSource::PriceList}},
-        {"walk-in sugar", walkIn, sugar, {Paise{4'200}, RateSource::ItemRate}},
-        {"hotel rice, not on the list", hotelGuest, rice, {Paise{6'000}, RateSource::ItemRate}},
-        {"hotel tomato, list over today's rate", hotelGuest, tomato, {Paise{2'600}, RateSource::PriceList}},
-        {"walk-in tomato, today's rate", walkIn, tomato, {Paise{3'000}, RateSource::DailyRate}},
-        {"onion, only yesterday's rate", walkIn, onion, {Paise{3'600}, RateSource::ItemRate}},
+        {"hotel sugar", hotelGuest, sugar, Paise{3'800}},
+        {"walk-in sugar", walkIn, sugar, Paise{4'200}},
+        {"hotel rice, not on the list", hotelGuest, rice, Paise{6'000}},
+        {"hotel tomato, list over today's rate", hotelGuest, tomato, Paise{2'600}},
+        {"walk-in tomato, today's rate", walkIn, tomato, Paise{3'000}},
+        {"onion, only yesterday's rate", walkIn, onion, Paise{3'600}},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(c.chain.rateOf(c.item, Paise{saleRate(c.item)}), c.expected) << c.what;
+    for (const auto& c : cases) EXPECT_EQ(line(c.item, c.list).rate, c.expected) << c.what;
 
     // A list that is gone prices nothing.
     book.exec("UPDATE price_lists SET deleted_at = '2026-12-14T06:00:00Z'");
-    EXPECT_EQ(chain(hotel).rateOf(sugar, Paise{4'200}).rate, Paise{4'200});
+    EXPECT_EQ(line(sugar, listRates(hotel)).rate, Paise{4'200});
 }
 
 TEST_F(RatesTest, AChangeOfPartyRepricesOnlyUntouchedLines) {
-    std::vector<LineRate> lines{
-        {sugar, Paise{4'200}, Paise{4'200}, Paise{4'200}},
-        {rice, Paise{6'000}, Paise{5'500}, Paise{6'000}},  // typed by hand
-        {std::nullopt, Paise{0}, Paise{1'000}, Paise{1'000}},
-    };
-    repriceForParty(lines, chain(hotel));
+    std::vector<sale::SaleLine> lines{line(sugar, listRates(std::nullopt)), line(rice, listRates(std::nullopt))};
+    lines[1].rate = Paise{5'500};  // typed by hand
+    sale::SaleLine text;
+    text.name = "Packing";
+    text.rate = text.baseRate = Paise{1'000};
+    lines.push_back(text);
+
+    sale::reRate(lines, listRates(hotel), items(), sale::Mode::New);
     EXPECT_EQ(lines[0].rate, Paise{3'800});
-    EXPECT_FALSE(lines[0].changedByHand());
+    EXPECT_FALSE(lines[0].rateChangedByHand());
     EXPECT_EQ(lines[1].rate, Paise{5'500});
-    EXPECT_TRUE(lines[1].changedByHand());
+    EXPECT_TRUE(lines[1].rateChangedByHand());
     EXPECT_EQ(lines[2].rate, Paise{1'000});
 
     // Back to a walk-in: the list rate goes with the party, the typed rate stays.
-    repriceForParty(lines, chain(std::nullopt));
+    sale::reRate(lines, listRates(std::nullopt), items(), sale::Mode::New);
     EXPECT_EQ(lines[0].rate, Paise{4'200});
     EXPECT_EQ(lines[1].rate, Paise{5'500});
 }

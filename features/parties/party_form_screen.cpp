@@ -326,6 +326,7 @@ PartyFormScreen::PartyFormScreen(const shell::ScreenContext& context, Params par
     : QWidget(parent), m_ctx(context), m_params(params), m_lookup(std::move(lookup)) {
     if (!m_lookup) m_lookup = [](std::string_view pin) { return app::parties::lookupPincode(pin); };
     setObjectName("partyForm");
+    if (m_params.partyId) setProperty(shell::kScreenTitleProperty, m_ctx.ui.text("shell", "titlePartiesChange"));
     m_layout = new QVBoxLayout(this);
     shell::spaceLayout(m_layout, 0, 3);
     m_status = shell::plainLabel("", this, "partyFormStatus");

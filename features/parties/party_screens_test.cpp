@@ -256,6 +256,7 @@ TEST(PartyScreens, EditThenUndoRestoresTheOldName) {
     auto* name = p.openForm({{"partyId", id}});
     ASSERT_NE(name, nullptr);
     EXPECT_EQ(name->text(), "Mehta Stores");
+    EXPECT_EQ(p.shell().findChild<QLabel*>("screenTitle")->text(), "Change party");
     EXPECT_EQ(p.child<QLineEdit>("partyPan")->text(), "AAPFU0939F");
     EXPECT_EQ(p.shell().findChildren<QLineEdit*>("pinCode").size(), 2);
     name->selectAll();
