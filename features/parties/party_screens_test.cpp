@@ -119,7 +119,7 @@ TEST(PartyScreens, NewPartyByKeysIsFoundInThePicker) {
     QSignalSpy picked(picker, &PartyPicker::partyPicked);
     ASSERT_TRUE(QTest::qWaitFor([&] { return picker->isReady(); }, 5000));
     auto* list = picker->findChild<QListWidget*>("pickerList");
-    for (const QString& query : {QString("sharma"), QString::fromUtf8("शर्मा")}) {
+    for (const QString& query : {QString("sharma kirana"), QString::fromUtf8("शर्मा किराना")}) {
         picker->input()->setFocus();
         p.type(query);
         ASSERT_GE(list->count(), 1) << query.toStdString();

@@ -27,6 +27,9 @@ struct Program : tarlo::test::TestProgram {
         start();
         enterPractice(app::books::kPracticeOwnerPin);
         EXPECT_EQ(page(), "frame");
+        // These tests count sections and cards, so they start from a shop
+        // without the practice shop's own offer.
+        onBook([](app::db::Session& s) { s.execute("DELETE FROM offers"); });
     }
     shell::UndoToast* toast() { return shell().findChild<shell::UndoToast*>("undoToast"); }
     QWidget* focus() { return QApplication::focusWidget(); }
