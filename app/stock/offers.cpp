@@ -237,8 +237,9 @@ std::int64_t saveOffer(db::Tx& tx, const OfferFields& fields, std::optional<std:
     users::requirePermission(tx, userId, "stock.edit");
     const std::string name = utf8::trimmed(fields.name);
     if (name.empty()) throw AppError("offerNameNeeded");
-    const auto itemId = fields.scope == OfferScope::Item ? fields.itemId : std::nullopt;
-    const auto categoryId = fields.scope == OfferScope::Category ? fields.categoryId : std::nullopt;
+    std::optional<std::int64_t> itemId, categoryId;
+    if (fields.scope == OfferScope::Item) itemId = fields.itemId;
+    if (fields.scope == OfferScope::Category) categoryId = fields.categoryId;
     if (fields.scope == OfferScope::Item && !itemId) throw AppError("offerItemNeeded");
     // Stored without a category, it would cover every line of the bill, which
     // is not what "a category" promised.
