@@ -5,6 +5,7 @@
 
 #include "app/core/fs_path.h"
 #include "features/home/routes.h"
+#include "features/parties/routes.h"
 #include "features/safety/routes.h"
 #include "features/settings/routes.h"
 #include "features/setup/routes.h"
@@ -66,6 +67,7 @@ Program::Program(const ProgramSetup& setup)
     };
 
     features::home::registerRoutes(registry);
+    features::parties::registerRoutes(registry);
     features::safety::registerRoutes(registry, safety);
     features::settings::registerRoutes(registry, safety);
     features::setup::registerRoutes(registry, lifecycle);
