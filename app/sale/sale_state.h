@@ -104,18 +104,18 @@ std::optional<Mode> modeFromCode(std::string_view code);
 // or return continues as what it was.
 struct ModeInfo {
     Mode mode = Mode::New;
-    std::string originNumber;  // the source voucher's number
-    std::string originType;    // its type code
-    std::string editDate;      // its date, for an edit
-    std::optional<std::int64_t> repeatOf;
+    std::string originNumber{};  // the source voucher's number
+    std::string originType{};    // its type code
+    std::string editDate{};      // its date, for an edit
+    std::optional<std::int64_t> repeatOf{};
     // The version of the voucher the change started from; a draft of an older
     // version must not silently overwrite later changes.
-    std::optional<std::int64_t> editVersion;
+    std::optional<std::int64_t> editVersion{};
     // How the source voucher was priced: a change, return, conversion or
     // repeat is priced as the source was, never under today's settings.
     // None for a new document.
-    std::optional<bool> priceInclusive;
-    std::optional<bool> roundOff;
+    std::optional<bool> priceInclusive{};
+    std::optional<bool> roundOff{};
     bool operator==(const ModeInfo&) const = default;
 };
 
