@@ -26,7 +26,8 @@ std::optional<Paise> listRate(const std::map<std::int64_t, Paise>& listRates, st
 
 std::string newLineKey(std::int64_t nowMs) {
     static std::atomic<std::uint64_t> counter{0};
-    return "l" + base36(static_cast<std::uint64_t>(std::max<std::int64_t>(nowMs, 0))) + base36(++counter);
+    return "l" + base36(static_cast<std::uint64_t>(std::max<std::int64_t>(nowMs, 0))) +
+           base36(++counter);
 }
 
 StockCheck checkStock(const SaleState& state, const BillingItem& item, MilliQty qty,
@@ -48,8 +49,9 @@ StockCheck checkStock(const SaleState& state, const BillingItem& item, MilliQty 
     return check;
 }
 
-SaleLine lineFromItem(const BillingItem& item, MilliQty qty, const std::map<std::int64_t, Paise>& listRates,
-                      std::string key, const stock::SaleBatch* batch, std::vector<std::string> serials) {
+SaleLine lineFromItem(const BillingItem& item, MilliQty qty,
+                      const std::map<std::int64_t, Paise>& listRates, std::string key,
+                      const stock::SaleBatch* batch, std::vector<std::string> serials) {
     SaleLine line;
     line.key = std::move(key);
     line.itemId = item.id;
@@ -100,7 +102,8 @@ void reRate(std::vector<SaleLine>& lines, const std::map<std::int64_t, Paise>& l
     }
 }
 
-std::optional<CreditLimit> creditLimit(DocType type, std::optional<Paise> limit, Paise balance, Paise unpaid) {
+std::optional<CreditLimit> creditLimit(DocType type, std::optional<Paise> limit, Paise balance,
+                                       Paise unpaid) {
     if (type != DocType::Sale || !limit || limit->count() <= 0) return std::nullopt;
     CreditLimit out;
     out.limit = *limit;

@@ -37,8 +37,9 @@ StockCheck checkStock(const SaleState& state, const BillingItem& item, MilliQty 
 
 // A new line of `qty` of the item at the party's list rate for it when the
 // list has one, else the item's sale rate; both `rate` and `baseRate` take it.
-SaleLine lineFromItem(const BillingItem& item, MilliQty qty, const std::map<std::int64_t, Paise>& listRates,
-                      std::string key, const stock::SaleBatch* batch = nullptr,
+SaleLine lineFromItem(const BillingItem& item, MilliQty qty,
+                      const std::map<std::int64_t, Paise>& listRates, std::string key,
+                      const stock::SaleBatch* batch = nullptr,
                       std::vector<std::string> serials = {});
 
 struct AddedAt {
@@ -61,10 +62,11 @@ void reRate(std::vector<SaleLine>& lines, const std::map<std::int64_t, Paise>& l
 // and only when `after` is above 0.
 struct CreditLimit {
     Paise limit{0};
-    Paise after{0};  // the balance and what this bill leaves unpaid
-    Paise over{0};   // after − limit, when crossed
+    Paise after{0};        // the balance and what this bill leaves unpaid
+    Paise over{0};         // after − limit, when crossed
     bool crossed = false;  // strictly above the limit; reaching it is allowed
 };
-std::optional<CreditLimit> creditLimit(DocType type, std::optional<Paise> limit, Paise balance, Paise unpaid);
+std::optional<CreditLimit> creditLimit(DocType type, std::optional<Paise> limit, Paise balance,
+                                       Paise unpaid);
 
 }  // namespace app::sale

@@ -8,14 +8,16 @@ namespace app::sale {
 PricingContext pricingFor(const ModeInfo& mode, bool settingPriceInclusive, bool settingRoundOff,
                           std::string shopStateCode, std::string partyStateCode) {
     return {std::move(shopStateCode), std::move(partyStateCode),
-            mode.priceInclusive.value_or(settingPriceInclusive), mode.roundOff.value_or(settingRoundOff)};
+            mode.priceInclusive.value_or(settingPriceInclusive),
+            mode.roundOff.value_or(settingRoundOff)};
 }
 
-std::vector<OfferLine> offerLines(const SaleState& state, const std::vector<BillingItem>& items, Mode mode) {
+std::vector<OfferLine> offerLines(const SaleState& state, const std::vector<BillingItem>& items,
+                                  Mode mode) {
     std::vector<OfferLine> out;
     if (mode == Mode::Edit || mode == Mode::Return) return out;
-    if (state.type != DocType::Sale && state.type != DocType::Quotation && state.type != DocType::Proforma &&
-        state.type != DocType::SalesOrder)
+    if (state.type != DocType::Sale && state.type != DocType::Quotation &&
+        state.type != DocType::Proforma && state.type != DocType::SalesOrder)
         return out;
     for (std::size_t i = 0; i < state.lines.size(); ++i) {
         const SaleLine& line = state.lines[i];
@@ -27,7 +29,8 @@ std::vector<OfferLine> offerLines(const SaleState& state, const std::vector<Bill
     return out;
 }
 
-std::vector<CarriedOffer> carryOffers(const std::vector<BillOffer>& results, const std::vector<OfferLine>& lines) {
+std::vector<CarriedOffer> carryOffers(const std::vector<BillOffer>& results,
+                                      const std::vector<OfferLine>& lines) {
     std::vector<CarriedOffer> out;
     for (const auto& result : results) {
         const bool givesGoods = result.freeQty.count() > 0 && (result.freeItemId || result.itemId);
@@ -48,7 +51,8 @@ BillTotals computeTotals(const SaleState& state, const PricingContext& pricing,
                          const std::vector<CarriedOffer>& offers) {
     tax::SaleBill bill;
     bill.inclusive = pricing.priceInclusive;
-    for (const auto& line : state.lines) bill.lines.push_back({line.rate, line.qty, line.gstRate, line.cessRate});
+    for (const auto& line : state.lines)
+        bill.lines.push_back({line.rate, line.qty, line.gstRate, line.cessRate});
 
     // A discount a line brought from its stored voucher goes in as an offer
     // on that line alone, so the engine leaves it where it was instead of
@@ -61,10 +65,11 @@ BillTotals computeTotals(const SaleState& state, const PricingContext& pricing,
         if (!line.storedDiscount || line.storedDiscount->count() <= 0) continue;
         if (line.returnOfLine) {
             // Only the returned part's share of what the line was given.
-            const Paise share = line.storedQty.count() > 0
-                                    ? Paise{units::mulDivHalfAway(line.storedDiscount->count(), line.qty.count(),
-                                                                  line.storedQty.count())}
-                                    : *line.storedDiscount;
+            const Paise share =
+                line.storedQty.count() > 0
+                    ? Paise{units::mulDivHalfAway(line.storedDiscount->count(), line.qty.count(),
+                                                  line.storedQty.count())}
+                    : *line.storedDiscount;
             if (share.count() > 0) kept.push_back({share, {i}});
         } else {
             editKept.push_back({*line.storedDiscount, {i}});
@@ -86,10 +91,12 @@ BillTotals computeTotals(const SaleState& state, const PricingContext& pricing,
         }
     }
     bill.offers = kept;
-    for (const auto& carried : offers) bill.offers.push_back({carried.offer.discount, carried.lines});
+    for (const auto& carried : offers)
+        bill.offers.push_back({carried.offer.discount, carried.lines});
 
     BillTotals t;
-    t.priced = tax::computeBillWithDiscounts(bill, {pricing.shopStateCode, pricing.partyStateCode, pricing.roundOff});
+    t.priced = tax::computeBillWithDiscounts(
+        bill, {pricing.shopStateCode, pricing.partyStateCode, pricing.roundOff});
     const tax::BillResult& r = t.priced.bill;
     t.itemCount = state.lines.size();
     t.gross = r.gross;
@@ -104,8 +111,9 @@ BillTotals computeTotals(const SaleState& state, const PricingContext& pricing,
         std::all_of(state.lines.begin(), state.lines.end(),
                     [&](const SaleLine& l) { return l.gstRate == state.lines.front().gstRate; }))
         t.sharedGstRate = state.lines.front().gstRate;
-    t.showGstColumn = t.hasTax || std::any_of(state.lines.begin(), state.lines.end(),
-                                              [](const SaleLine& l) { return l.gstRate.count() > 0; });
+    t.showGstColumn =
+        t.hasTax || std::any_of(state.lines.begin(), state.lines.end(),
+                                [](const SaleLine& l) { return l.gstRate.count() > 0; });
     t.roundOff = r.roundOff;
     t.total = r.total;
     t.lineDiscounts = t.priced.lineDiscounts;

@@ -43,7 +43,8 @@ struct OfferLine {
 // Lines that have an item, a quantity above 0 and are not returned lines, on
 // a sale, quotation, proforma or order made anew, converted or repeated;
 // none for a change or a return, which keep the discounts they were given.
-std::vector<OfferLine> offerLines(const SaleState& state, const std::vector<BillingItem>& items, Mode mode);
+std::vector<OfferLine> offerLines(const SaleState& state, const std::vector<BillingItem>& items,
+                                  Mode mode);
 
 struct BillOffer {
     std::int64_t offerId = 0;
@@ -63,7 +64,8 @@ struct CarriedOffer {
 
 // The results that give a discount or free goods, each with the lines of its
 // item, else of its category, else every eligible line.
-std::vector<CarriedOffer> carryOffers(const std::vector<BillOffer>& results, const std::vector<OfferLine>& lines);
+std::vector<CarriedOffer> carryOffers(const std::vector<BillOffer>& results,
+                                      const std::vector<OfferLine>& lines);
 
 // What the totals panel shows, and each line's discount for the voucher.
 struct BillTotals {
@@ -76,7 +78,7 @@ struct BillTotals {
     std::vector<CarriedOffer> offers;  // each shown with its own discount
     bool interState = false;
     bool hasTax = false;
-    Paise gst{0};  // IGST + cess, or CGST + SGST + cess
+    Paise gst{0};                              // IGST + cess, or CGST + SGST + cess
     std::optional<BasisPoints> sharedGstRate;  // when every line has the same one
     bool showGstColumn = false;                // some tax, or a line with a GST rate
     Paise roundOff{0};

@@ -102,8 +102,9 @@ const BillingItem* findByCode(const std::vector<BillingItem>& items, std::string
 
 const BillingItem* findItem(const std::vector<BillingItem>& items, std::int64_t id) {
     // Loaded by id, so the list is sorted on it.
-    const auto it = std::lower_bound(items.begin(), items.end(), id,
-                                     [](const BillingItem& item, std::int64_t v) { return item.id < v; });
+    const auto it =
+        std::lower_bound(items.begin(), items.end(), id,
+                         [](const BillingItem& item, std::int64_t v) { return item.id < v; });
     return it != items.end() && it->id == id ? &*it : nullptr;
 }
 

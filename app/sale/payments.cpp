@@ -53,7 +53,8 @@ std::optional<std::string_view> validatePayment(const SaleState& state, Paise to
         if (line.qty.count() <= 0) return "zero-qty";
     }
     if (!takesMoney(state.type)) return std::nullopt;
-    if (state.pay == Pay::Cheque && utf8::trimmed(state.cheque.number).empty()) return "cheque-number";
+    if (state.pay == Pay::Cheque && utf8::trimmed(state.cheque.number).empty())
+        return "cheque-number";
     const Paise paid = sumOf(paymentsOf(state, total));
     if (!state.partyId) {
         if (paid != total) return state.pay == Pay::Split ? "split-mismatch" : "walkin-udhaar";

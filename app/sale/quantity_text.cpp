@@ -25,12 +25,23 @@ struct UnitWord {
 };
 
 constexpr std::array<UnitWord, 17> kUnitWords{{
-    {"g", kPicoPerMilli},      {"gm", kPicoPerMilli},     {"gms", kPicoPerMilli},
-    {"gram", kPicoPerMilli},   {"grams", kPicoPerMilli},  {"ml", kPicoPerMilli},
-    {"ग्राम", kPicoPerMilli},     {"ग्रा", kPicoPerMilli},      {"kg", kPicoPerUnit},
-    {"kgs", kPicoPerUnit},     {"kilo", kPicoPerUnit},    {"l", kPicoPerUnit},
-    {"ltr", kPicoPerUnit},     {"litre", kPicoPerUnit},   {"liter", kPicoPerUnit},
-    {"किलो", kPicoPerUnit},      {"लीटर", kPicoPerUnit},
+    {"g", kPicoPerMilli},
+    {"gm", kPicoPerMilli},
+    {"gms", kPicoPerMilli},
+    {"gram", kPicoPerMilli},
+    {"grams", kPicoPerMilli},
+    {"ml", kPicoPerMilli},
+    {"ग्राम", kPicoPerMilli},
+    {"ग्रा", kPicoPerMilli},
+    {"kg", kPicoPerUnit},
+    {"kgs", kPicoPerUnit},
+    {"kilo", kPicoPerUnit},
+    {"l", kPicoPerUnit},
+    {"ltr", kPicoPerUnit},
+    {"litre", kPicoPerUnit},
+    {"liter", kPicoPerUnit},
+    {"किलो", kPicoPerUnit},
+    {"लीटर", kPicoPerUnit},
 }};
 
 bool isDigit(char32_t c) {
@@ -53,12 +64,14 @@ std::string normalised(std::string_view text) {
 }
 
 Pico picoOf(const search::ArithmeticValue& v, Pico perUnit) {
-    return static_cast<Pico>(v.units) * perUnit + static_cast<Pico>(v.nanos) * (perUnit / 1'000'000'000);
+    return static_cast<Pico>(v.units) * perUnit +
+           static_cast<Pico>(v.nanos) * (perUnit / 1'000'000'000);
 }
 
 // "1kg 250g": the text split into numbers each followed by a word, or
 // nothing when it is not of that shape ("12*2", "2 x 3").
-std::optional<std::vector<std::pair<std::string_view, std::string_view>>> unitPieces(std::string_view text) {
+std::optional<std::vector<std::pair<std::string_view, std::string_view>>> unitPieces(
+    std::string_view text) {
     std::vector<std::pair<std::string_view, std::string_view>> pieces;
     std::size_t pos = 0;
     const auto at = [&](std::size_t& after) {
@@ -69,7 +82,9 @@ std::optional<std::vector<std::pair<std::string_view, std::string_view>>> unitPi
         std::size_t after = 0;
         while (pos < text.size() && test(at(after))) pos = after;
     };
-    const auto isSpace = [](char32_t c) { return utf8::isWhiteSpace(c); };
+    const auto isSpace = [](char32_t c) {
+        return utf8::isWhiteSpace(c);
+    };
     while (true) {
         skipWhile(isSpace);
         if (pos == text.size()) break;
@@ -92,7 +107,8 @@ std::optional<std::vector<std::pair<std::string_view, std::string_view>>> unitPi
 
 // The sum of the pieces; nothing when a number does not read or a word is
 // not a known weight or volume, so "2 boxes" never becomes 2.
-std::optional<Pico> sumOfPieces(const std::vector<std::pair<std::string_view, std::string_view>>& pieces) {
+std::optional<Pico> sumOfPieces(
+    const std::vector<std::pair<std::string_view, std::string_view>>& pieces) {
     Pico total = 0;
     for (const auto& [number, word] : pieces) {
         if (std::count(number.begin(), number.end(), '.') > 1 || number == ".") return std::nullopt;
@@ -112,7 +128,8 @@ MilliQty fitToUnit(MilliQty qty, int unitDecimals) {
     if (unitDecimals >= 3) return std::max(qty, MilliQty{1});
     std::int64_t step = 1;
     for (int d = std::max(unitDecimals, 0); d < 3; ++d) step *= 10;
-    const std::int64_t steps = std::max<std::int64_t>(units::mulDivHalfAway(qty.count(), 1, step), 1);
+    const std::int64_t steps =
+        std::max<std::int64_t>(units::mulDivHalfAway(qty.count(), 1, step), 1);
     return MilliQty{steps * step};
 }
 

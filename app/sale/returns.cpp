@@ -2,9 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
-#include <vector>
-
 #include <nlohmann/json.hpp>
+#include <vector>
 
 #include "app/company/settings.h"
 #include "app/core/json.h"
@@ -17,7 +16,8 @@ namespace {
 using nlohmann::json;
 
 std::int64_t nowMs(const Clock& clock) {
-    return std::chrono::duration_cast<std::chrono::milliseconds>(clock.now().time_since_epoch()).count();
+    return std::chrono::duration_cast<std::chrono::milliseconds>(clock.now().time_since_epoch())
+        .count();
 }
 
 std::vector<std::string> serialsOf(const std::optional<std::string>& text) {
@@ -70,12 +70,16 @@ void readPayments(db::Conn& book, std::int64_t voucherId, Paise total, Paise pai
         s.pay = Pay::Split;
     } else {
         const std::string mode = rows[0]["mode"].toText();
-        s.pay = mode == "upi" ? Pay::Upi : mode == "cheque" ? Pay::Cheque : mode == "card" ? Pay::Split : Pay::Cash;
+        s.pay = mode == "upi"      ? Pay::Upi
+                : mode == "cheque" ? Pay::Cheque
+                : mode == "card"   ? Pay::Split
+                                   : Pay::Cash;
     }
 }
 
 // A stored voucher as a state, and how it was priced.
-std::optional<OpenedBill> fromVoucher(db::Conn& book, std::int64_t id, Mode mode, const Clock& clock) {
+std::optional<OpenedBill> fromVoucher(db::Conn& book, std::int64_t id, Mode mode,
+                                      const Clock& clock) {
     const auto head = book.select(R"(
         SELECT v.type, v.number, v.date, v.party_id, v.party_name, v.price_inclusive, v.round_off, v.total,
                v.paid, v.reference_voucher_id, v.narration, v.version, p.name AS party
@@ -252,19 +256,19 @@ std::optional<OpenedBill> openReturn(db::Conn& book, std::int64_t billId, const 
     s.type = DocType::CreditNote;
     s.date = today(clock);
     const auto left = returnableQuantities(book, billId);
-    std::erase_if(s.lines, [&](SaleLine& line) {
+    for (auto& line : s.lines) {
         const auto it = left.find(*line.returnOfLine);
-        const MilliQty qty = it == left.end() ? MilliQty{0} : it->second;
-        line.qty = qty;
-        line.maxQty = qty;
-        return qty.count() <= 0;
-    });
+        line.qty = it == left.end() ? MilliQty{0} : it->second;
+        line.maxQty = line.qty;
+    }
+    std::erase_if(s.lines, [](const SaleLine& line) { return line.qty.count() <= 0; });
     s.discountValue = 0;
     freshPayment(s, s.partyId.has_value());
     return opened;
 }
 
-std::optional<OpenedBill> openConvert(db::Conn& book, std::int64_t sourceId, DocType type, const Clock& clock) {
+std::optional<OpenedBill> openConvert(db::Conn& book, std::int64_t sourceId, DocType type,
+                                      const Clock& clock) {
     auto opened = fromVoucher(book, sourceId, Mode::Convert, clock);
     if (!opened) return opened;
     SaleState& s = opened->state;

@@ -36,7 +36,8 @@ std::optional<OpenedBill> openEdit(db::Conn& book, std::int64_t voucherId, const
 std::optional<OpenedBill> openReturn(db::Conn& book, std::int64_t billId, const Clock& clock);
 // A new document of `type` dated today from a quotation, order, challan or
 // proforma; on udhaar when it is a bill for a party, else cash.
-std::optional<OpenedBill> openConvert(db::Conn& book, std::int64_t sourceId, DocType type, const Clock& clock);
+std::optional<OpenedBill> openConvert(db::Conn& book, std::int64_t sourceId, DocType type,
+                                      const Clock& clock);
 // A new bill dated today with the lines of an old one, linked to nothing.
 std::optional<OpenedBill> openRepeat(db::Conn& book, std::int64_t billId, const Clock& clock);
 

@@ -2,9 +2,8 @@
 
 #include <array>
 #include <limits>
-#include <utility>
-
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "app/core/utf8.h"
 
@@ -231,10 +230,11 @@ json stateToJson(const SaleState& s) {
         {"discountValue", s.discountValue},
         {"coupon", s.coupon},
         {"pay", payCode(s.pay)},
-        {"split", {{"cash", s.split.cash.count()}, {"upi", s.split.upi.count()},
-                   {"card", s.split.card.count()}}},
-        {"cheque", {{"number", s.cheque.number}, {"bank", s.cheque.bank},
-                    {"date", s.cheque.date}}},
+        {"split",
+         {{"cash", s.split.cash.count()},
+          {"upi", s.split.upi.count()},
+          {"card", s.split.card.count()}}},
+        {"cheque", {{"number", s.cheque.number}, {"bank", s.cheque.bank}, {"date", s.cheque.date}}},
         {"tendered", optionalCount(s.tendered)},
         {"extras",
          {{"custom", std::move(custom)},
@@ -261,11 +261,11 @@ SaleState stateFromJson(const json& j) {
             if (line.is_object()) s.lines.push_back(lineFromJson(line));
         }
     }
-    s.discountKind = codeOf(j, "discountKind") == "percent" ? DiscountKind::Percent
-                                                             : DiscountKind::Amount;
-    s.discountValue = intOr(j, "discountValue",
-                            s.discountKind == DiscountKind::Percent ? kMaxBasisPoints : kMaxPaise,
-                            0);
+    s.discountKind =
+        codeOf(j, "discountKind") == "percent" ? DiscountKind::Percent : DiscountKind::Amount;
+    s.discountValue =
+        intOr(j, "discountValue",
+              s.discountKind == DiscountKind::Percent ? kMaxBasisPoints : kMaxPaise, 0);
     s.coupon = textOr(j, "coupon");
     if (auto code = codeOf(j, "pay")) s.pay = payFromCode(*code).value_or(Pay::Cash);
     if (const json* split = field(j, "split")) {
@@ -276,7 +276,8 @@ SaleState stateFromJson(const json& j) {
     }
     if (auto t = intOf(field(j, "tendered"), kMaxPaise)) s.tendered = Paise{*t};
     if (const json* extras = field(j, "extras")) {
-        if (const json* custom = field(*extras, "custom"); custom != nullptr && custom->is_object()) {
+        if (const json* custom = field(*extras, "custom");
+            custom != nullptr && custom->is_object()) {
             for (const auto& [id, value] : custom->items()) {
                 if (value.is_string()) s.extras.custom[id] = value.get<std::string>();
             }

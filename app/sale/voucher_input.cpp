@@ -6,10 +6,12 @@
 
 namespace app::sale {
 
-posting::TradeInput voucherInput(const SaleState& state, const BillTotals& totals, const PricingContext& pricing,
-                                 const std::string& walkInSetting, std::optional<std::int64_t> chequeId) {
+posting::TradeInput voucherInput(const SaleState& state, const BillTotals& totals,
+                                 const PricingContext& pricing, const std::string& walkInSetting,
+                                 std::optional<std::int64_t> chequeId) {
     posting::TradeInput in;
-    in.type = posting::voucherTypeFromCode(docTypeCode(state.type)).value_or(posting::VoucherType::Sale);
+    in.type =
+        posting::voucherTypeFromCode(docTypeCode(state.type)).value_or(posting::VoucherType::Sale);
     in.date = state.date;
     in.partyId = state.partyId;
     if (!state.partyId) {

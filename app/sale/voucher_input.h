@@ -17,8 +17,8 @@ namespace app::sale {
 // was shown; pricing and rounding are always passed, so the posting engine
 // never re-prices a stored bill under today's settings. A walk-in's name is
 // the trimmed typed one, else `walkInSetting`.
-posting::TradeInput voucherInput(const SaleState& state, const BillTotals& totals, const PricingContext& pricing,
-                                 const std::string& walkInSetting,
+posting::TradeInput voucherInput(const SaleState& state, const BillTotals& totals,
+                                 const PricingContext& pricing, const std::string& walkInSetting,
                                  std::optional<std::int64_t> chequeId = std::nullopt);
 
 // Free goods of the offers go on the bill as free quantity: on the line of
