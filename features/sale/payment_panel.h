@@ -36,6 +36,9 @@ signals:
                         std::optional<app::Paise> tendered);
 
 private:
+    void choose(app::sale::Pay pay);
+    void refresh();
+
     struct Impl;
     Impl* d;
 };
