@@ -34,6 +34,9 @@ signals:
     // The panel's close button or Esc inside it.
     void closed();
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     struct Impl;
     Impl* d;

@@ -25,7 +25,8 @@ ResumeAnswer askToResume(QWidget* parent, const shell::UiContext& ui, const app:
 
 // "No, start new": removes the draft and its held bill on the book's worker,
 // then shows "No, start new" with an Undo that writes them back and opens the
-// bill screen on the draft. Failures are shown as notices.
-void startNewInstead(const shell::ScreenContext& ctx, const std::string& draftKey);
+// bill screen on the draft. A failure is told over `screen`; nothing happens
+// once `screen` is gone.
+void startNewInstead(QWidget* screen, const shell::ScreenContext& ctx, const std::string& draftKey);
 
 }  // namespace features::sale
