@@ -98,7 +98,7 @@ DetailsPanel::DetailsPanel(const shell::UiContext& ui, QWidget* parent) : QWidge
     shell::spaceLayout(layout, 3, 2);
 
     auto* top = new QHBoxLayout;
-    top->addWidget(shell::heading(d->text("moreDetails"), this, shell::TextRole::Heading), 1);
+    top->addWidget(shell::heading(d->text("detailsTitle"), this, shell::TextRole::Heading), 1);
     auto* close = new QPushButton(d->text("detailsClose"), this);
     close->setObjectName("detailsClose");
     shell::setButtonKind(close, shell::ButtonKind::Quiet);
@@ -115,40 +115,40 @@ DetailsPanel::DetailsPanel(const shell::UiContext& ui, QWidget* parent) : QWidge
 
     auto* noteForm = new QFormLayout;
     shell::spaceLayout(noteForm, 0, 1);
-    d->note = line(this, "billNote", "noteHint");
-    noteForm->addRow(d->text("note"), d->note);
+    d->note = line(this, "billNote", "detailsNoteHint");
+    noteForm->addRow(d->text("detailsNote"), d->note);
     layout->addLayout(noteForm);
 
     d->commission = new QWidget(this);
     d->commission->setObjectName("commissionBox");
     auto* commissionForm = new QFormLayout(d->commission);
     shell::spaceLayout(commissionForm, 0, 1);
-    d->commissionName = line(d->commission, "commissionName", "commissionNameHint");
+    d->commissionName = line(d->commission, "commissionName", "detailsCommissionNameHint");
     auto amountOptions = shell::NumberField::money();
     amountOptions.calculator = shell::CalculatorKey::Hidden;
     d->commissionAmount = new shell::NumberField(ui, amountOptions, d->commission);
     d->commissionAmount->setObjectName("commissionAmount");
     d->commissionAmount->input()->setObjectName("commissionAmountInput");
     d->commissionAmount->input()->installEventFilter(this);
-    commissionForm->addRow(d->text("commissionName"), d->commissionName);
-    commissionForm->addRow(d->text("commissionAmount"), d->commissionAmount);
+    commissionForm->addRow(d->text("detailsCommissionName"), d->commissionName);
+    commissionForm->addRow(d->text("detailsCommissionAmount"), d->commissionAmount);
     layout->addWidget(d->commission);
 
     d->delivery = new QWidget(this);
     d->delivery->setObjectName("deliveryBox");
     auto* deliveryForm = new QFormLayout(d->delivery);
     shell::spaceLayout(deliveryForm, 0, 1);
-    d->deliverTo = line(d->delivery, "deliverTo", "deliverToHint");
+    d->deliverTo = line(d->delivery, "deliverTo", "detailsDeliverToHint");
     d->vehicle = line(d->delivery, "deliveryVehicle", nullptr);
-    deliveryForm->addRow(d->text("deliverTo"), d->deliverTo);
-    deliveryForm->addRow(d->text("deliveryVehicle"), d->vehicle);
+    deliveryForm->addRow(d->text("detailsDeliverTo"), d->deliverTo);
+    deliveryForm->addRow(d->text("detailsVehicle"), d->vehicle);
     layout->addWidget(d->delivery);
 
     d->own = new QWidget(this);
     d->own->setObjectName("customFields");
     auto* ownLayout = new QVBoxLayout(d->own);
     shell::spaceLayout(ownLayout, 0, 1);
-    ownLayout->addWidget(shell::heading(d->text("yourFields"), d->own, shell::TextRole::Strong));
+    ownLayout->addWidget(shell::heading(d->text("detailsYourFields"), d->own, shell::TextRole::Strong));
     d->ownForm = new QFormLayout;
     shell::spaceLayout(d->ownForm, 0, 1);
     ownLayout->addLayout(d->ownForm);
@@ -236,7 +236,7 @@ void DetailsPanel::setFields(const std::vector<app::sale::CustomBillField>& cust
             if (field.kind == CustomFieldKind::Date) {
                 // The shell has no date input that can stay empty: the date
                 // is typed as it is kept, and marked while it is not one.
-                c.line->setPlaceholderText(d->text("dateHint"));
+                c.line->setPlaceholderText(d->text("detailsDateHint"));
                 c.line->setValidator(
                     new QRegularExpressionValidator(QRegularExpression(R"(\d{0,4}(-\d{0,2}(-\d{0,2})?)?)"), c.line));
             }

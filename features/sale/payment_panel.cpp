@@ -139,7 +139,7 @@ PaymentPanel::PaymentPanel(const shell::UiContext& ui, QWidget* parent) : QWidge
     auto* cashForm = new QFormLayout(d->cashBox);
     shell::spaceLayout(cashForm, 0, 1);
     d->gave = moneyField(ui, d->cashBox, "customerGave");
-    cashForm->addRow(d->text("customerGave"), d->gave);
+    cashForm->addRow(d->text("payCustomerGave"), d->gave);
     d->giveBack = shell::plainLabel("", d->cashBox, "giveBack");
     shell::setTextRole(d->giveBack, shell::TextRole::Strong);
     shell::setTone(d->giveBack, shell::Tone::Good);
@@ -153,9 +153,9 @@ PaymentPanel::PaymentPanel(const shell::UiContext& ui, QWidget* parent) : QWidge
     d->splitCash = moneyField(ui, d->splitBox, "splitCash");
     d->splitUpi = moneyField(ui, d->splitBox, "splitUpi");
     d->splitCard = moneyField(ui, d->splitBox, "splitCard");
-    splitForm->addRow(d->text("splitCash"), d->splitCash);
-    splitForm->addRow(d->text("splitUpi"), d->splitUpi);
-    splitForm->addRow(d->text("splitCard"), d->splitCard);
+    splitForm->addRow(d->text("paySplitCash"), d->splitCash);
+    splitForm->addRow(d->text("paySplitUpi"), d->splitUpi);
+    splitForm->addRow(d->text("paySplitCard"), d->splitCard);
     d->rest = shell::plainLabel("", d->splitBox, "splitRest");
     shell::setTextRole(d->rest, shell::TextRole::Strong);
     splitForm->addRow(d->rest);
@@ -173,9 +173,9 @@ PaymentPanel::PaymentPanel(const shell::UiContext& ui, QWidget* parent) : QWidge
     d->chequeDate->setObjectName("chequeDate");
     d->chequeDate->setDisplayFormat(kDateFormat);
     d->chequeDate->setCalendarPopup(true);
-    chequeForm->addRow(d->text("chequeNumber"), d->chequeNumber);
-    chequeForm->addRow(d->text("chequeBank"), d->bank);
-    chequeForm->addRow(d->text("chequeDate"), d->chequeDate);
+    chequeForm->addRow(d->text("payChequeNumber"), d->chequeNumber);
+    chequeForm->addRow(d->text("payChequeBank"), d->bank);
+    chequeForm->addRow(d->text("payChequeDate"), d->chequeDate);
     layout->addWidget(d->chequeBox);
 
     d->udhaarNote = shell::plainLabel("", d->body, "udhaarNote");
@@ -285,7 +285,7 @@ void PaymentPanel::refresh() {
         d->gave->input()->setPlaceholderText(QString::fromStdString(app::units::formatMoney(d->total, app::units::kInr)));
         const auto change = app::sale::changeToGive(d->tendered, d->total);
         d->giveBack->setVisible(change.has_value());
-        if (change) d->giveBack->setText(d->text("giveBack", {{"amount", moneyText(*change).toStdString()}}));
+        if (change) d->giveBack->setText(d->text("payGiveBack", {{"amount", moneyText(*change).toStdString()}}));
     }
 
     d->splitBox->setVisible(d->pay == Pay::Split);
@@ -293,13 +293,13 @@ void PaymentPanel::refresh() {
         const Paise rest = d->total - (d->split.cash + d->split.upi + d->split.card);
         const auto amount = [](Paise p) { return moneyText(p).toStdString(); };
         if (rest < Paise{0}) {
-            d->rest->setText(d->text("splitOver", {{"amount", amount(Paise{0} - rest)}}));
+            d->rest->setText(d->text("paySplitOver", {{"amount", amount(Paise{0} - rest)}}));
             shell::setTone(d->rest, shell::Tone::Bad);
         } else if (!d->hasParty) {
-            d->rest->setText(d->text("splitStillToTake", {{"amount", amount(rest)}}));
+            d->rest->setText(d->text("paySplitStillToTake", {{"amount", amount(rest)}}));
             shell::setTone(d->rest, rest > Paise{0} ? shell::Tone::Warning : shell::Tone::Normal);
         } else {
-            d->rest->setText(d->text("splitRestUdhaar", {{"amount", amount(rest)}}));
+            d->rest->setText(d->text("paySplitRestUdhaar", {{"amount", amount(rest)}}));
             shell::setTone(d->rest, shell::Tone::Normal);
         }
     }
@@ -309,12 +309,12 @@ void PaymentPanel::refresh() {
     d->udhaarNote->setVisible(d->pay == Pay::Credit);
     if (d->pay == Pay::Credit) {
         if (!d->hasParty) {
-            d->udhaarNote->setText(d->text("udhaarPickCustomer"));
+            d->udhaarNote->setText(d->text("payUdhaarPickCustomer"));
             shell::setTone(d->udhaarNote, shell::Tone::Warning);
         } else {
             const app::TextArgs args{{"amount", moneyText(d->total).toStdString()},
                                      {"party", d->partyName.toStdString()}};
-            d->udhaarNote->setText(d->text(isReturn ? "udhaarReturnGoesOff" : "udhaarGoesInto", args));
+            d->udhaarNote->setText(d->text(isReturn ? "payUdhaarComesOff" : "payUdhaarGoesInto", args));
             shell::setTone(d->udhaarNote, shell::Tone::Normal);
         }
     }

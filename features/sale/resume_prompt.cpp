@@ -22,7 +22,7 @@ QString text(const shell::UiContext& ui, std::string_view key, const app::TextAr
 ResumeQuestion resumeQuestion(const shell::UiContext& ui, const app::sale::SalePayload& payload) {
     std::string who = app::sale::partyLabelOf(payload.state);
     if (who.empty()) who = text(ui, "resumeWalkIn").toStdString();
-    const QString items = text(ui, "itemCount", {{"count", std::int64_t(payload.state.lines.size())}});
+    const QString items = text(ui, "resumeItems", {{"count", std::int64_t(payload.state.lines.size())}});
     const std::string amount = app::units::formatMoney(payload.total, app::units::kInr);
     return {text(ui, "resumeTitle"),
             text(ui, "resumeSummary", {{"who", who}, {"items", items.toStdString()}, {"amount", amount}}),

@@ -104,7 +104,7 @@ TotalsPanel::TotalsPanel(const shell::UiContext& ui, QWidget* parent) : QWidget(
     d->discountRow->setObjectName("discountRow");
     auto* discount = new QHBoxLayout(d->discountRow);
     shell::spaceLayout(discount, 0, 2);
-    discount->addWidget(shell::plainLabel(d->text("discount"), d->discountRow), 1);
+    discount->addWidget(shell::plainLabel(d->text("totalsDiscount"), d->discountRow), 1);
     d->kind = new shell::ChipRow("discountKind", d->discountRow);
     d->kind->setChips({{kAmount, "₹"}, {kPercent, "%"}}, kAmount);
     discount->addWidget(d->kind);
@@ -135,10 +135,10 @@ TotalsPanel::TotalsPanel(const shell::UiContext& ui, QWidget* parent) : QWidget(
     d->couponRow->setObjectName("couponRow");
     auto* coupon = new QHBoxLayout(d->couponRow);
     shell::spaceLayout(coupon, 0, 2);
-    coupon->addWidget(shell::plainLabel(d->text("coupon"), d->couponRow), 1);
+    coupon->addWidget(shell::plainLabel(d->text("totalsCoupon"), d->couponRow), 1);
     d->coupon = new QLineEdit(d->couponRow);
     d->coupon->setObjectName("coupon");
-    d->coupon->setPlaceholderText(d->text("couponPlaceholder"));
+    d->coupon->setPlaceholderText(d->text("totalsCouponCode"));
     coupon->addWidget(d->coupon);
     d->couponRow->hide();
     d->layout->addWidget(d->couponRow);
@@ -148,7 +148,7 @@ TotalsPanel::TotalsPanel(const shell::UiContext& ui, QWidget* parent) : QWidget(
     d->total = makeRow(this, d->layout, "billTotal");
     shell::setTextRole(d->total.label, shell::TextRole::Heading);
     shell::setTextRole(d->total.figure, shell::TextRole::Figure);
-    d->inclusive = shell::plainLabel(d->text("gstIncluded"), this, "gstIncluded");
+    d->inclusive = shell::plainLabel(d->text("totalsGstIncluded"), this, "gstIncluded");
     shell::setTextRole(d->inclusive, shell::TextRole::Caption);
     d->inclusive->setAlignment(Qt::AlignRight);
     d->layout->addWidget(d->inclusive);
@@ -175,10 +175,10 @@ TotalsPanel::~TotalsPanel() { delete d; }
 
 void TotalsPanel::setTotals(const app::sale::BillTotals& totals, app::sale::DocType type, bool priceInclusive,
                             const std::vector<FreeGoods>& freeGoods) {
-    setRow(d->items, d->text("itemsTotal", {{"count", std::int64_t(totals.itemCount)}}), moneyText(totals.gross));
+    setRow(d->items, d->text("totalsItems", {{"count", std::int64_t(totals.itemCount)}}), moneyText(totals.gross));
 
     if (totals.discount > app::Paise{0})
-        setRow(d->discountAmount, d->text("billDiscount"), "−" + moneyText(totals.discount));
+        setRow(d->discountAmount, d->text("totalsBillDiscount"), "−" + moneyText(totals.discount));
     else
         d->discountAmount.row->hide();
 
@@ -201,7 +201,7 @@ void TotalsPanel::setTotals(const app::sale::BillTotals& totals, app::sale::DocT
             d->freeBox->addWidget(d->free.back());
         }
         const auto& g = freeGoods[i];
-        d->free[i]->setText(d->text("freeGoods", {{"name", g.offerName},
+        d->free[i]->setText(d->text("totalsFreeGoods", {{"name", g.offerName},
                                                   {"qty", quantityText(d->ui, g.qty, g.unitDecimals, g.unit)},
                                                   {"item", g.itemName}}));
         d->free[i]->show();
@@ -210,10 +210,10 @@ void TotalsPanel::setTotals(const app::sale::BillTotals& totals, app::sale::DocT
 
     if (totals.hasTax) {
         QString label;
-        if (totals.interState) label = d->text("igst");
+        if (totals.interState) label = d->text("totalsIgst");
         else if (totals.sharedGstRate)
-            label = d->text("cgstSgstRate", {{"rate", app::units::formatRate(*totals.sharedGstRate)}});
-        else label = d->text("cgstSgst");
+            label = d->text("totalsCgstSgstRate", {{"rate", app::units::formatRate(*totals.sharedGstRate)}});
+        else label = d->text("totalsCgstSgst");
         setRow(d->tax, label, moneyText(totals.gst));
     } else {
         d->tax.row->hide();
@@ -222,12 +222,12 @@ void TotalsPanel::setTotals(const app::sale::BillTotals& totals, app::sale::DocT
     if (totals.roundOff != app::Paise{0}) {
         const bool up = totals.roundOff > app::Paise{0};
         const app::Paise size{up ? totals.roundOff.count() : -totals.roundOff.count()};
-        setRow(d->roundOff, d->text("roundOff"), (up ? "+" : "−") + moneyText(size));
+        setRow(d->roundOff, d->text("totalsRoundOff"), (up ? "+" : "−") + moneyText(size));
     } else {
         d->roundOff.row->hide();
     }
 
-    setRow(d->total, d->text(type == app::sale::DocType::CreditNote ? "toReturn" : "total"), moneyText(totals.total));
+    setRow(d->total, d->text(type == app::sale::DocType::CreditNote ? "totalsToReturn" : "totalsTotal"), moneyText(totals.total));
     d->inclusive->setVisible(totals.hasTax && priceInclusive);
 }
 
