@@ -687,9 +687,13 @@ void BillScreen::refreshCustomer() {
     m_balanceLine->setVisible(hasParty && m_party);
     m_limitLine->hide();
     if (!hasParty || !m_party) return;
-    m_balanceLine->setText(m_party->balance.count() == 0
-                               ? saleText(ui, "nothingDue")
-                               : saleText(ui, "previousBalance", {{"amount", str(money(m_party->balance))}}));
+    const Paise balance = m_party->balance;
+    // A customer who paid ahead is told so in words, not by a minus sign.
+    m_balanceLine->setText(balance.count() == 0 ? saleText(ui, "nothingDue")
+                           : balance.count() > 0
+                               ? saleText(ui, "previousBalance", {{"amount", str(money(balance))}})
+                               : saleText(ui, "paidAhead", {{"amount", str(money(Paise{-balance.count()}))}}));
+    shell::setTone(m_balanceLine, balance.count() < 0 ? shell::Tone::Good : shell::Tone::Normal);
     const auto limit = creditLimit(m_state.type, m_party->creditLimit, m_party->balance,
                                    unpaidPart(m_state, m_totals.total));
     if (limit) {

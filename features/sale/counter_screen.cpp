@@ -2,12 +2,15 @@
 
 #include <QGridLayout>
 #include <QResizeEvent>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
 
 #include "features/sale/bill_screen.h"
 #include "features/sale/sale_ui.h"
 #include "features/stock/stock_ui.h"
+#include <QPushButton>
+
 #include "shell/app_shell.h"
 #include "shell/theme.h"
 
@@ -20,11 +23,18 @@ CounterScreen::CounterScreen(const shell::ScreenContext& context, const shell::N
     shell::spaceLayout(layout, 0, 0);
     m_bill = new BillScreen(context, entry, BillScreen::Layout::Counter, this);
     layout->addWidget(m_bill);
-    auto* tiles = new QWidget(m_bill);
+    // The tiles scroll on a short screen rather than squeeze the lines.
+    auto* scroll = new QScrollArea(m_bill);
+    scroll->setObjectName("quickTilesScroll");
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* tiles = new QWidget(scroll);
     tiles->setObjectName("quickTiles");
     m_grid = new QGridLayout(tiles);
     shell::spaceLayout(m_grid, 0, 2);
-    m_bill->belowLines()->addWidget(tiles);
+    scroll->setWidget(tiles);
+    m_bill->belowLines()->addWidget(scroll);
     connect(m_bill, &BillScreen::itemsLoaded, this, [this] { fillTiles(); });
 }
 
@@ -54,12 +64,14 @@ void CounterScreen::fillTiles() {
 }
 
 void CounterScreen::placeTiles() {
-    const int columns = width() >= shell::space(300) ? 6 : 4;
+    // Six to a row where the lines are wide enough, else four.
+    const int columns = m_grid->parentWidget()->width() >= shell::space(250) ? 6 : 4;
     if (columns == m_columns) return;
     m_columns = columns;
     for (auto* t : m_tiles) m_grid->removeWidget(t);
     for (std::size_t i = 0; i < m_tiles.size(); ++i)
         m_grid->addWidget(m_tiles[i], static_cast<int>(i) / columns, static_cast<int>(i) % columns);
+    for (int c = 0; c < 6; ++c) m_grid->setColumnStretch(c, c < columns ? 1 : 0);
 }
 
 void CounterScreen::resizeEvent(QResizeEvent* event) {
