@@ -193,20 +193,30 @@ void BillScreen::say(const QString& text, bool bad) {
 
 void BillScreen::build() {
     const auto& ui = m_ctx.ui;
-    auto* outer = new QHBoxLayout(this);
+    // On a small screen or with big text the bill scrolls as a whole rather
+    // than squeezing its lines until names are cut.
+    auto* page = new QVBoxLayout(this);
+    shell::spaceLayout(page, 0, 0);
+    auto* pageScroll = new QScrollArea(this);
+    pageScroll->setObjectName("billScroll");
+    pageScroll->setWidgetResizable(true);
+    pageScroll->setFrameShape(QFrame::NoFrame);
+    pageScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* content = new QWidget(pageScroll);
+    pageScroll->setWidget(content);
+    page->addWidget(pageScroll);
+    auto* outer = new QHBoxLayout(content);
     shell::spaceLayout(outer, 0, 4);
 
     auto* left = new QVBoxLayout;
     shell::spaceLayout(left, 0, 2);
-    outer->addLayout(left, 3);
+    outer->addLayout(left, 5);
 
     auto* header = new QHBoxLayout;
     shell::spaceLayout(header, 0, 3);
     m_title = shell::heading({}, this, m_layout == Layout::Counter ? shell::TextRole::Display : shell::TextRole::Title,
                              "billTitle");
     header->addWidget(m_title);
-    m_types = new shell::ChipRow("billType", this);
-    header->addWidget(m_types);
     header->addStretch(1);
     m_numberLine = shell::plainLabel({}, this, "billNumber");
     shell::setTone(m_numberLine, shell::Tone::Muted);
@@ -218,6 +228,8 @@ void BillScreen::build() {
     m_counterButton->hide();
     header->addWidget(m_counterButton);
     left->addLayout(header);
+    m_types = new shell::ChipRow("billType", this);
+    left->addWidget(m_types);
     connect(m_types, &shell::ChipRow::chosen, this, [this] {
         for (const auto& [type, key] : kTypes)
             if (docTypeCode(type) == m_types->current()) setStateType(type);
@@ -307,6 +319,7 @@ void BillScreen::build() {
     connect(m_lines, &LinesTable::qtyTyped, this, &BillScreen::qtyTyped);
     connect(m_lines, &LinesTable::rateTyped, this, &BillScreen::rateTyped);
     connect(m_lines, &LinesTable::removeRequested, this, &BillScreen::removeLine);
+    m_lines->setMinimumHeight(shell::space(50));
     left->addWidget(m_lines, 1);
     m_belowLines = new QVBoxLayout;
     shell::spaceLayout(m_belowLines, 0, 2);
@@ -379,13 +392,7 @@ void BillScreen::build() {
         if (m_last && m_ctx.registry.has("sale.view")) m_ctx.nav.go({"sale.view", {{"voucherId", m_last->voucherId}}});
     });
     right->addStretch(1);
-    auto* scroll = new QScrollArea(this);
-    scroll->setObjectName("billSideScroll");
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(rightBox);
-    outer->addWidget(scroll, 2);
+    outer->addWidget(rightBox, 3, Qt::AlignTop);
 
     // Keys.
     auto* keys = m_ctx.keys;

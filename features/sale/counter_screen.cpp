@@ -6,6 +6,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/units/format.h"
 #include "features/sale/bill_screen.h"
 #include "features/sale/sale_ui.h"
 #include "features/stock/stock_ui.h"
@@ -48,7 +49,8 @@ void CounterScreen::fillTiles() {
     const auto& ui = m_ctx.ui;
     for (const auto* item : items) {
         const auto names = stock::shownNames(ui, item->name, item->nameLocal);
-        QString body = money(item->saleRate) + " / " + unitName(ui, item->unit);
+        QString body = QString::fromStdString(app::units::formatMoney(item->saleRate, app::units::kInr)) + " / " +
+                       unitName(ui, item->unit);
         const bool none = !item->isService && item->stock.count() <= 0;
         if (none) body += "  ·  " + saleText(ui, "outOfStock");
         auto* tile = new shell::CardButton(names.main, body, m_grid->parentWidget());

@@ -85,6 +85,13 @@ void LinesTable::setLines(const std::vector<SaleLine>& lines, bool showGst, bool
     for (const auto& l : lines) keys.push_back(l.key);
     if (keys != m_keys) build(lines);
     for (std::size_t i = 0; i < lines.size(); ++i) fill(static_cast<int>(i), lines[i]);
+    resizeRowsToContents();
+}
+
+void LinesTable::resizeEvent(QResizeEvent* event) {
+    QTableWidget::resizeEvent(event);
+    // Names wrap to the new width; rows follow once the columns have settled.
+    QTimer::singleShot(0, this, [this] { resizeRowsToContents(); });
 }
 
 void LinesTable::build(const std::vector<SaleLine>& lines) {
@@ -116,7 +123,7 @@ void LinesTable::build(const std::vector<SaleLine>& lines) {
 
         auto* rate = new LineInput([this, row](const QString& t, bool e) { emit rateTyped(row, t, e); }, this);
         rate->setObjectName(QString("lineRate%1").arg(row));
-        rate->setMinimumWidth(shell::space(20));
+        rate->setMinimumWidth(shell::space(16));
         setCellWidget(row, Rate, rate);
 
         auto* gst = new QTableWidgetItem;
@@ -137,16 +144,19 @@ void LinesTable::build(const std::vector<SaleLine>& lines) {
 void LinesTable::fill(int row, const SaleLine& line) {
     const auto names = stock::shownNames(m_ui, line.name, line.nameLocal);
     if (auto* w = cellWidget(row, Name)) {
-        w->findChild<QLabel*>("lineName")->setText(names.second.isEmpty() ? names.main
-                                                                           : names.main + "  ·  " + names.second);
+        w->findChild<QLabel*>("lineName")->setText(names.main);
+        // The other name, and what the cashier should know about the line,
+        // go under it so the name column stays narrow on a small screen.
+        QStringList notes;
+        if (!names.second.isEmpty()) notes << names.second;
+        if (line.itemId && line.rateChangedByHand())
+            notes << saleText(m_ui, "baseRateWas", {{"rate", money(line.baseRate).toStdString()}});
+        if (line.maxQty)
+            notes << saleText(m_ui, "mostToReturn",
+                              {{"qty", quantity(m_ui, *line.maxQty, line.unitDecimals, line.unit).toStdString()}});
         auto* base = w->findChild<QLabel*>("lineBaseRate");
-        const bool changed = line.itemId && line.rateChangedByHand();
-        base->setText(changed ? saleText(m_ui, "baseRateWas", {{"rate", money(line.baseRate).toStdString()}})
-                      : line.maxQty ? saleText(m_ui, "mostToReturn",
-                                               {{"qty", quantity(m_ui, *line.maxQty, line.unitDecimals, line.unit)
-                                                            .toStdString()}})
-                                    : QString());
-        base->setVisible(!base->text().isEmpty());
+        base->setText(notes.join("  ·  "));
+        base->setVisible(!notes.isEmpty());
     }
     if (auto* cell = cellWidget(row, Qty)) {
         auto* qty = cell->findChild<QLineEdit*>();

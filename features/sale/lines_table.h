@@ -27,6 +27,9 @@ public:
     QWidget* qtyInput(int position) const;
     QWidget* rateInput(int position) const;
 
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
 signals:
     void qtyTyped(int position, const QString& text, bool entered);
     void rateTyped(int position, const QString& text, bool entered);
