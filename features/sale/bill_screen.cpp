@@ -205,7 +205,8 @@ void BillScreen::build() {
     auto* content = new QWidget(pageScroll);
     pageScroll->setWidget(content);
     page->addWidget(pageScroll);
-    auto* outer = new QHBoxLayout(content);
+    auto* outer = new QBoxLayout(QBoxLayout::LeftToRight, content);
+    m_outer = outer;
     shell::spaceLayout(outer, 0, 4);
 
     auto* left = new QVBoxLayout;
@@ -416,6 +417,14 @@ void BillScreen::build() {
     shell::addScreenKey(keys, this, {"Alt+C"}, [this] {
         if (m_itemBox->input()->hasFocus()) m_itemBox->createFromText();
     });
+}
+
+// On a narrow window (or with big text) the totals and payment go under the
+// lines instead of beside them, so neither is cut.
+void BillScreen::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    const auto direction = width() < shell::space(225) ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+    if (m_outer->direction() != direction) m_outer->setDirection(direction);
 }
 
 // Opening.

@@ -27,6 +27,7 @@ class QPushButton;
 class QTimer;
 class QVBoxLayout;
 class QHBoxLayout;
+class QBoxLayout;
 
 namespace shell {
 class ChipRow;
@@ -67,6 +68,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 signals:
     // The bill is on screen, and again whenever the items were read afresh.
@@ -167,6 +169,7 @@ private:
     std::function<void()> m_removeGuard;
 
     // Widgets.
+    QBoxLayout* m_outer = nullptr;
     QLabel* m_title = nullptr;
     QLabel* m_numberLine = nullptr;
     shell::ChipRow* m_types = nullptr;

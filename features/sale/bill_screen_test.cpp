@@ -14,6 +14,7 @@
 #include "features/sale/item_box.h"
 #include "shell/app_shell.h"
 #include "shell/number_field.h"
+#include "shell/undo_toast.h"
 #include "tests/support/test_program.h"
 
 namespace features::sale {
@@ -251,6 +252,51 @@ TEST(BillScreen, DraftWrittenAndResumed) {
     ASSERT_TRUE(tarlo::test::waitFor([&] { return bill->draftKey() == key; }));
     ASSERT_EQ(bill->state().lines.size(), 1u);
     EXPECT_EQ(bill->state().lines[0].qty, app::MilliQty{2000});
+}
+
+// Undo straight after saving cancels the bill and brings the same lines
+// back on screen in a draft of their own, saying so.
+TEST(BillScreen, UndoAfterSaveBringsTheBillBack) {
+    Program p;
+    auto* bill = p.openBill();
+    ASSERT_NE(bill, nullptr);
+    p.addByName(bill, "sugar", "2");
+    p.key(Qt::Key_A, Qt::ControlModifier);
+    ASSERT_TRUE(tarlo::test::waitFor([&] { return p.count("SELECT count(*) FROM vouchers WHERE type = 'sale'") > 0; }));
+    const auto id = p.count("SELECT max(id) FROM vouchers WHERE type = 'sale'");
+    const auto number = p.text("SELECT number FROM vouchers WHERE id = " + std::to_string(id));
+    ASSERT_TRUE(tarlo::test::waitFor([&] { return bill->state().lines.empty(); }));
+    auto* toast = p.shell().findChild<shell::UndoToast*>("undoToast");
+    ASSERT_NE(toast, nullptr);
+    ASSERT_TRUE(toast->undo());
+    ASSERT_TRUE(tarlo::test::waitFor([&] {
+        return p.count("SELECT count(*) FROM vouchers WHERE status = 'cancelled' AND id = " + std::to_string(id)) == 1;
+    }));
+    auto* back = p.waitForBill(bill);
+    ASSERT_NE(back, nullptr);
+    ASSERT_EQ(back->state().lines.size(), 1u);
+    EXPECT_EQ(back->state().lines[0].qty, app::MilliQty{2000});
+    EXPECT_EQ(p.message(), QString("Bill #%1 is undone. It is back on screen to fix.").arg(QString::fromStdString(number)));
+}
+
+// A rate typed over the item's own asks once; "Save new rate" makes it the
+// item's selling rate and the line's usual rate.
+TEST(BillScreen, NewRateSavedForNextTime) {
+    Program p;
+    auto* bill = p.openBill();
+    ASSERT_NE(bill, nullptr);
+    p.addByName(bill, "sugar", "1");
+    auto* rate = p.shell().findChild<QLineEdit*>("lineRate0");
+    ASSERT_NE(rate, nullptr);
+    rate->setFocus();
+    rate->selectAll();
+    QTest::keyClicks(rate, "48");
+    tarlo::test::acceptMessageBoxes(1);
+    QTest::keyClick(rate, Qt::Key_Return);
+    ASSERT_TRUE(tarlo::test::waitFor([&] { return p.count("SELECT sale_rate FROM items WHERE name = 'Sugar (loose)'") == 4800; }))
+        << p.message().toStdString();
+    ASSERT_TRUE(tarlo::test::waitFor([&] { return bill->state().lines[0].baseRate == app::Paise{4800}; }));
+    EXPECT_EQ(bill->state().lines[0].rate, app::Paise{4800});
 }
 
 }  // namespace

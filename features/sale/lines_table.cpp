@@ -75,7 +75,15 @@ LinesTable::LinesTable(const shell::UiContext& ui, QWidget* parent) : QTableWidg
     auto* header = horizontalHeader();
     header->setSectionResizeMode(QHeaderView::ResizeToContents);
     header->setSectionResizeMode(Name, QHeaderView::Stretch);
-    verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // An input's own size hint is far wider than a quantity or a rate needs;
+    // the name column gets what they do not.
+    header->setSectionResizeMode(Qty, QHeaderView::Fixed);
+    header->setSectionResizeMode(Rate, QHeaderView::Fixed);
+    header->resizeSection(Qty, shell::space(34));
+    header->resizeSection(Rate, shell::space(22));
+    connect(header, &QHeaderView::sectionResized, this, [this](int column) {
+        if (column == Name) QTimer::singleShot(0, this, [this] { fitRows(); });
+    });
 }
 
 void LinesTable::setLines(const std::vector<SaleLine>& lines, bool showGst, bool returnMode) {
@@ -85,13 +93,28 @@ void LinesTable::setLines(const std::vector<SaleLine>& lines, bool showGst, bool
     for (const auto& l : lines) keys.push_back(l.key);
     if (keys != m_keys) build(lines);
     for (std::size_t i = 0; i < lines.size(); ++i) fill(static_cast<int>(i), lines[i]);
+    fitRows();
+}
+
+// A wrapped name needs the height it takes at the column's width, which the
+// table's own sizing (by size hint) does not ask for.
+void LinesTable::fitRows() {
     resizeRowsToContents();
+    const int width = columnWidth(Name);
+    for (int row = 0; row < rowCount(); ++row) {
+        QWidget* name = cellWidget(row, Name);
+        if (!name || !name->layout()) continue;
+        const int needed = name->layout()->hasHeightForWidth() ? name->layout()->totalHeightForWidth(width)
+                                                               : name->sizeHint().height();
+        const int withGrid = needed + (showGrid() ? 1 : 0);
+        if (withGrid > rowHeight(row)) setRowHeight(row, withGrid);
+    }
 }
 
 void LinesTable::resizeEvent(QResizeEvent* event) {
     QTableWidget::resizeEvent(event);
     // Names wrap to the new width; rows follow once the columns have settled.
-    QTimer::singleShot(0, this, [this] { resizeRowsToContents(); });
+    QTimer::singleShot(0, this, [this] { fitRows(); });
 }
 
 void LinesTable::build(const std::vector<SaleLine>& lines) {
@@ -115,7 +138,7 @@ void LinesTable::build(const std::vector<SaleLine>& lines) {
         shell::spaceLayout(qtyLayout, 1, 1);
         auto* qty = new LineInput([this, row](const QString& t, bool e) { emit qtyTyped(row, t, e); }, qtyCell);
         qty->setObjectName(QString("lineQty%1").arg(row));
-        qty->setMinimumWidth(shell::space(16));
+        qty->setMinimumWidth(shell::space(12));
         auto* unit = shell::plainLabel({}, qtyCell, "lineUnit");
         qtyLayout->addWidget(qty);
         qtyLayout->addWidget(unit);
@@ -123,7 +146,7 @@ void LinesTable::build(const std::vector<SaleLine>& lines) {
 
         auto* rate = new LineInput([this, row](const QString& t, bool e) { emit rateTyped(row, t, e); }, this);
         rate->setObjectName(QString("lineRate%1").arg(row));
-        rate->setMinimumWidth(shell::space(16));
+        rate->setMinimumWidth(shell::space(12));
         setCellWidget(row, Rate, rate);
 
         auto* gst = new QTableWidgetItem;

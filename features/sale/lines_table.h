@@ -37,6 +37,7 @@ signals:
 
 private:
     void build(const std::vector<app::sale::SaleLine>& lines);
+    void fitRows();
     void fill(int row, const app::sale::SaleLine& line);
 
     shell::UiContext m_ui;
