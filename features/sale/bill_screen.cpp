@@ -175,7 +175,6 @@ BillScreen::BillScreen(const shell::ScreenContext& context, const shell::NavEntr
 }
 
 BillScreen::~BillScreen() {
-    if (m_removeGuard) m_removeGuard();
     writeDraftOnLeaving();
 }
 

@@ -166,7 +166,6 @@ private:
     bool m_applying = false;  // panels are being told the state; their signals are echoes
 
     QTimer* m_draftTimer = nullptr;
-    std::function<void()> m_removeGuard;
 
     // Widgets.
     QBoxLayout* m_outer = nullptr;
