@@ -254,6 +254,9 @@ void DetailsPanel::setFields(const std::vector<app::sale::CustomBillField>& cust
         }
         auto* label = shell::plainLabel(QString::fromStdString(field.label), d->own);
         d->ownForm->addRow(label, input);
+        // Shown now, not on the next turn of the loop, so Enter can reach it at once.
+        label->show();
+        input->show();
         d->custom.push_back(c);
     }
     d->filling = false;

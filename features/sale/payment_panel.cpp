@@ -322,10 +322,14 @@ void PaymentPanel::refresh() {
 
 void PaymentPanel::choose(Pay pay) {
     if (!app::sale::takesMoney(d->type)) return;
-    if (pay == Pay::Split && d->split == app::sale::SplitAmounts{}) {
-        d->split.cash = d->total;
+    if (pay == Pay::Split) {
+        if (d->split == app::sale::SplitAmounts{}) d->split.cash = d->total;
+        // Every part shows its figure, 0 included, so the cashier sees the
+        // whole split before changing one part.
         d->filling = true;
-        d->splitCash->setCount(d->total.count());
+        for (auto [f, v] : {std::pair{d->splitCash, d->split.cash}, std::pair{d->splitUpi, d->split.upi},
+                            std::pair{d->splitCard, d->split.card}})
+            if (!f->paise() || *f->paise() != v) f->setCount(v.count());
         d->filling = false;
     }
     if (pay == Pay::Cheque && d->cheque.date.empty() && !d->billDate.empty()) {
