@@ -66,6 +66,9 @@ protected:
     app::Background background;
     shell::UiContext ui{current, clock, language, background};
     QWidget form;
+    // Context of the tests' own connections: gone before the form, whose
+    // going moves the focus and so still makes fields report.
+    QObject scope;
 };
 
 app::sale::SaleState bill(DocType type = DocType::Sale) {
@@ -88,7 +91,7 @@ using PaymentPanelTest = PanelTest;
 TEST_F(PaymentPanelTest, SplitStartsWithTheWholeBillInCashAndShowsTheRest) {
     auto* panel = place(new PaymentPanel(ui));
     Told told;
-    QObject::connect(panel, &PaymentPanel::paymentChanged, [&](Pay p, app::sale::SplitAmounts s,
+    QObject::connect(panel, &PaymentPanel::paymentChanged, &scope, [&](Pay p, app::sale::SplitAmounts s,
                                                                app::sale::ChequeDetails, std::optional<Paise> t) {
         told = {p, s, t, told.times + 1};
     });
@@ -137,8 +140,7 @@ TEST_F(PaymentPanelTest, RestLineOfASplit) {
 TEST_F(PaymentPanelTest, ChangeToGiveFromWhatTheCustomerGave) {
     auto* panel = place(new PaymentPanel(ui));
     std::optional<Paise> tendered;
-    QObject::connect(panel, &PaymentPanel::paymentChanged,
-                     [&](Pay, app::sale::SplitAmounts, app::sale::ChequeDetails, std::optional<Paise> t) { tendered = t; });
+    QObject::connect(panel, &PaymentPanel::paymentChanged, &scope, [&](Pay, app::sale::SplitAmounts, app::sale::ChequeDetails, std::optional<Paise> t) { tendered = t; });
     panel->setBill(bill(), Paise{43100}, false, "");
     EXPECT_EQ(find<QLineEdit>("customerGaveInput")->placeholderText(), "₹431");
 
@@ -155,8 +157,7 @@ TEST_F(PaymentPanelTest, TypedAmountsSurviveTheBillComingBack) {
     auto* panel = place(new PaymentPanel(ui));
     auto state = bill();
     panel->setBill(state, Paise{50000}, true, "Meena");
-    QObject::connect(panel, &PaymentPanel::paymentChanged,
-                     [&](Pay p, app::sale::SplitAmounts s, app::sale::ChequeDetails c, std::optional<Paise> t) {
+    QObject::connect(panel, &PaymentPanel::paymentChanged, &scope, [&](Pay p, app::sale::SplitAmounts s, app::sale::ChequeDetails c, std::optional<Paise> t) {
                          state.pay = p;
                          state.split = s;
                          state.cheque = c;
@@ -197,8 +198,7 @@ TEST_F(PaymentPanelTest, UdhaarAndChequeTexts) {
     auto* panel = place(new PaymentPanel(ui));
     auto state = bill();
     app::sale::ChequeDetails cheque;
-    QObject::connect(panel, &PaymentPanel::paymentChanged,
-                     [&](Pay, app::sale::SplitAmounts, app::sale::ChequeDetails c, std::optional<Paise>) { cheque = c; });
+    QObject::connect(panel, &PaymentPanel::paymentChanged, &scope, [&](Pay, app::sale::SplitAmounts, app::sale::ChequeDetails c, std::optional<Paise>) { cheque = c; });
     panel->setBill(state, Paise{50000}, false, "");
     panel->payUdhaar();
     EXPECT_EQ(labelText("udhaarNote"), "Pick a customer to give udhaar");
@@ -220,8 +220,7 @@ using TotalsPanelTest = PanelTest;
 TEST_F(TotalsPanelTest, PercentDiscountIsHeldInBasisPointsAndSwitchingStartsAtZero) {
     auto* panel = place(new TotalsPanel(ui));
     std::vector<std::pair<DiscountKind, std::int64_t>> told;
-    QObject::connect(panel, &TotalsPanel::discountChanged,
-                     [&](DiscountKind k, std::int64_t v) { told.emplace_back(k, v); });
+    QObject::connect(panel, &TotalsPanel::discountChanged, &scope, [&](DiscountKind k, std::int64_t v) { told.emplace_back(k, v); });
     panel->setDiscount(DiscountKind::Amount, 5000);
     EXPECT_EQ(find<QLineEdit>("discountAmountInput")->text(), "50");
 
@@ -300,7 +299,7 @@ TEST_F(DetailsPanelTest, SectionsFollowTheSwitchesAndEnterWalksTheInputs) {
     EXPECT_TRUE(shown("deliveryBox"));
 
     app::sale::Extras told;
-    QObject::connect(panel, &DetailsPanel::extrasChanged, [&](const app::sale::Extras& e) { told = e; });
+    QObject::connect(panel, &DetailsPanel::extrasChanged, &scope, [&](const app::sale::Extras& e) { told = e; });
     panel->open();
     EXPECT_EQ(QApplication::focusWidget(), find<QLineEdit>("billNote"));
     QTest::keyClicks(QApplication::focusWidget(), "Handle with care");

@@ -184,7 +184,13 @@ DetailsPanel::DetailsPanel(const shell::UiContext& ui, QWidget* parent) : QWidge
     });
 }
 
-DetailsPanel::~DetailsPanel() { delete d; }
+DetailsPanel::~DetailsPanel() {
+    // The inputs go first, while what their handlers use is still here: a
+    // field being destroyed may still report its last value.
+    blockSignals(true);
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+    delete d;
+}
 
 void DetailsPanel::setFields(const std::vector<app::sale::CustomBillField>& customFields,
                              const std::map<std::string, bool>& switches, app::sale::DocType type) {

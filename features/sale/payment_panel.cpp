@@ -227,7 +227,13 @@ PaymentPanel::PaymentPanel(const shell::UiContext& ui, QWidget* parent) : QWidge
     refresh();
 }
 
-PaymentPanel::~PaymentPanel() { delete d; }
+PaymentPanel::~PaymentPanel() {
+    // The inputs go first, while what their handlers use is still here: a
+    // field being destroyed may still report its last value.
+    blockSignals(true);
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+    delete d;
+}
 
 void PaymentPanel::setBill(const app::sale::SaleState& state, Paise total, bool hasParty, QString partyName) {
     d->type = state.type;

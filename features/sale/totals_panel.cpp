@@ -172,7 +172,13 @@ TotalsPanel::TotalsPanel(const shell::UiContext& ui, QWidget* parent) : QWidget(
     connect(d->coupon, &QLineEdit::textEdited, this, [this](const QString& code) { emit couponChanged(code); });
 }
 
-TotalsPanel::~TotalsPanel() { delete d; }
+TotalsPanel::~TotalsPanel() {
+    // The inputs go first, while what their handlers use is still here: a
+    // field being destroyed may still report its last value.
+    blockSignals(true);
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+    delete d;
+}
 
 void TotalsPanel::setTotals(const app::sale::BillTotals& totals, app::sale::DocType type, bool priceInclusive,
                             const std::vector<FreeGoods>& freeGoods) {
