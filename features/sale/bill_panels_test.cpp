@@ -8,7 +8,11 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "app/books/lifecycle.h"
 #include "app/core/preferences.h"
+#include "app/sale/drafts.h"
+#include "shell/app_shell.h"
+#include "shell/navigation.h"
 #include "app/db/current_book.h"
 #include "features/sale/details_panel.h"
 #include "features/sale/payment_panel.h"
@@ -18,6 +22,7 @@
 #include "shell/number_field.h"
 #include "tests/support/memory_preferences.h"
 #include "tests/support/qt_app.h"
+#include "tests/support/test_program.h"
 
 namespace features::sale {
 namespace {
@@ -358,6 +363,46 @@ TEST_F(ResumePromptTest, WordedFromTheTextsOfTheLanguage) {
     payload.state.walkInName.clear();
     language.set(app::text::Language::En);
     EXPECT_EQ(resumeQuestion(ui, payload).body, "Walk-in customer, 1 item, ₹450");
+}
+
+
+// Signing in to a shop with a half-made bill starts on the bill screen, which
+// then asks about it; with none, Home as always.
+TEST(ResumeAtStart, SigningInWithAnUnfinishedBillOpensTheBillScreen) {
+    tarlo::test::TestProgram t;
+    t.program->registry.addScreen("sale.bill", [](const shell::ScreenContext&, const shell::NavEntry&) -> QWidget* {
+        auto* w = new QWidget;
+        w->setObjectName("billScreen");
+        return w;
+    });
+    t.start();
+    t.enterPractice(app::books::kPracticeOwnerPin);
+    ASSERT_EQ(t.page(), "frame");
+    QTest::qWait(200);
+    EXPECT_EQ(t.shell().navigator().current().route, "home");
+
+    t.onBook([&](app::db::Session& s) {
+        app::sale::SalePayload payload;
+        payload.state.walkInName = "Ravi";
+        payload.state.lines.resize(1);
+        payload.state.lines[0].name = "Sugar";
+        payload.total = Paise{4500};
+        s.transaction([&](app::db::Tx& tx) {
+            app::sale::writeDraft(tx, app::sale::saleDraftRecord("sale:left1", payload), t.clock);
+        });
+        return 0;
+    });
+    bool left = false;
+    t.program->lifecycle.leave([&](std::exception_ptr) { left = true; });
+    t.shell().refreshPhase();
+    ASSERT_TRUE(tarlo::test::waitFor([&] { return left && !t.program->lifecycle.busy(); }));
+    t.shell().refreshPhase();
+    auto* practice = t.find<QWidget>("practiceCard");
+    ASSERT_NE(practice, nullptr);
+    QTest::mouseClick(practice, Qt::LeftButton);
+    ASSERT_TRUE(t.waitForPage("pinScreen", 30000));
+    t.typePin(app::books::kPracticeOwnerPin);
+    EXPECT_TRUE(tarlo::test::waitFor([&] { return t.shell().navigator().current().route == "sale.bill"; }));
 }
 
 }  // namespace
