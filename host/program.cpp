@@ -5,7 +5,9 @@
 
 #include "app/core/fs_path.h"
 #include "features/home/routes.h"
+#include "features/parties/routes.h"
 #include "features/safety/routes.h"
+#include "features/sale/routes.h"
 #include "features/settings/routes.h"
 #include "features/setup/routes.h"
 #include "features/stock/routes.h"
@@ -66,7 +68,9 @@ Program::Program(const ProgramSetup& setup)
     };
 
     features::home::registerRoutes(registry);
+    features::parties::registerRoutes(registry);
     features::safety::registerRoutes(registry, safety);
+    features::sale::registerRoutes(registry);
     features::settings::registerRoutes(registry, safety);
     features::setup::registerRoutes(registry, lifecycle);
     features::stock::registerRoutes(registry);

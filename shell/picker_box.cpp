@@ -42,6 +42,17 @@ void PickerBox::setDocuments(std::vector<app::search::SearchDocument> documents)
     refresh();
 }
 
+void PickerBox::setDocuments(std::vector<app::search::SearchDocument> documents, app::search::SearchIndex index) {
+    m_documents = std::move(documents);
+    m_index = std::move(index);
+    refresh();
+}
+
+void PickerBox::setRowText(RowText text) {
+    m_rowText = std::move(text);
+    refresh();
+}
+
 void PickerBox::setCreateLabel(CreateLabel label) {
     m_createLabel = std::move(label);
     refresh();
@@ -71,8 +82,9 @@ void PickerBox::refresh() {
     }
     m_list->clear();
     for (const std::size_t p : m_shown) {
-        const auto& names = m_documents[p].names;
-        m_list->addItem(names.empty() ? QString() : QString::fromStdString(names.front()));
+        const auto& document = m_documents[p];
+        if (m_rowText) m_list->addItem(m_rowText(document));
+        else m_list->addItem(document.names.empty() ? QString() : QString::fromStdString(document.names.front()));
     }
     if (createOffered()) {
         auto* row = new QListWidgetItem(m_createLabel(text), m_list);

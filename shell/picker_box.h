@@ -24,10 +24,16 @@ class PickerBox : public QWidget {
 public:
     static constexpr std::size_t kRows = 8;
     using CreateLabel = std::function<QString(const QString& typed)>;
+    using RowText = std::function<QString(const app::search::SearchDocument& document)>;
 
     explicit PickerBox(const UiContext& ui, QWidget* parent = nullptr);
 
     void setDocuments(std::vector<app::search::SearchDocument> documents);
+    // With the index over the same documents already built, off the UI
+    // thread, for lists long enough that building it here would stall typing.
+    void setDocuments(std::vector<app::search::SearchDocument> documents, app::search::SearchIndex index);
+    // How a row names its record; the primary name by default.
+    void setRowText(RowText text);
     // Offers the create row, worded by `label`; none by default.
     void setCreateLabel(CreateLabel label);
     // The record asked for by createRequested was made (it is then picked),
@@ -64,6 +70,7 @@ private:
     app::search::SearchIndex m_index;
     std::vector<std::size_t> m_shown;  // positions in m_documents, row by row
     CreateLabel m_createLabel;
+    RowText m_rowText;
     bool m_creating = false;
 };
 
