@@ -184,7 +184,13 @@ DetailsPanel::DetailsPanel(const shell::UiContext& ui, QWidget* parent) : QWidge
     });
 }
 
-DetailsPanel::~DetailsPanel() { delete d; }
+DetailsPanel::~DetailsPanel() {
+    // The inputs go first, while what their handlers use is still here: a
+    // field being destroyed may still report its last value.
+    blockSignals(true);
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+    delete d;
+}
 
 void DetailsPanel::setFields(const std::vector<app::sale::CustomBillField>& customFields,
                              const std::map<std::string, bool>& switches, app::sale::DocType type) {
@@ -254,6 +260,9 @@ void DetailsPanel::setFields(const std::vector<app::sale::CustomBillField>& cust
         }
         auto* label = shell::plainLabel(QString::fromStdString(field.label), d->own);
         d->ownForm->addRow(label, input);
+        // Shown now, not on the next turn of the loop, so Enter can reach it at once.
+        label->show();
+        input->show();
         d->custom.push_back(c);
     }
     d->filling = false;

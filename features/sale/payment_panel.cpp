@@ -227,7 +227,13 @@ PaymentPanel::PaymentPanel(const shell::UiContext& ui, QWidget* parent) : QWidge
     refresh();
 }
 
-PaymentPanel::~PaymentPanel() { delete d; }
+PaymentPanel::~PaymentPanel() {
+    // The inputs go first, while what their handlers use is still here: a
+    // field being destroyed may still report its last value.
+    blockSignals(true);
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+    delete d;
+}
 
 void PaymentPanel::setBill(const app::sale::SaleState& state, Paise total, bool hasParty, QString partyName) {
     d->type = state.type;
@@ -322,10 +328,14 @@ void PaymentPanel::refresh() {
 
 void PaymentPanel::choose(Pay pay) {
     if (!app::sale::takesMoney(d->type)) return;
-    if (pay == Pay::Split && d->split == app::sale::SplitAmounts{}) {
-        d->split.cash = d->total;
+    if (pay == Pay::Split) {
+        if (d->split == app::sale::SplitAmounts{}) d->split.cash = d->total;
+        // Every part shows its figure, 0 included, so the cashier sees the
+        // whole split before changing one part.
         d->filling = true;
-        d->splitCash->setCount(d->total.count());
+        for (auto [f, v] : {std::pair{d->splitCash, d->split.cash}, std::pair{d->splitUpi, d->split.upi},
+                            std::pair{d->splitCard, d->split.card}})
+            if (!f->paise() || *f->paise() != v) f->setCount(v.count());
         d->filling = false;
     }
     if (pay == Pay::Cheque && d->cheque.date.empty() && !d->billDate.empty()) {

@@ -53,6 +53,7 @@ Row makeRow(QWidget* parent, QVBoxLayout* into, const char* name) {
     r.figure->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     if (name) {
         r.row->setObjectName(name);
+        r.label->setObjectName(QString(name) + "Label");
         r.figure->setObjectName(QString(name) + "Figure");
     }
     layout->addWidget(r.label, 1);
@@ -171,7 +172,13 @@ TotalsPanel::TotalsPanel(const shell::UiContext& ui, QWidget* parent) : QWidget(
     connect(d->coupon, &QLineEdit::textEdited, this, [this](const QString& code) { emit couponChanged(code); });
 }
 
-TotalsPanel::~TotalsPanel() { delete d; }
+TotalsPanel::~TotalsPanel() {
+    // The inputs go first, while what their handlers use is still here: a
+    // field being destroyed may still report its last value.
+    blockSignals(true);
+    qDeleteAll(findChildren<QWidget*>(Qt::FindDirectChildrenOnly));
+    delete d;
+}
 
 void TotalsPanel::setTotals(const app::sale::BillTotals& totals, app::sale::DocType type, bool priceInclusive,
                             const std::vector<FreeGoods>& freeGoods) {
@@ -188,6 +195,7 @@ void TotalsPanel::setTotals(const app::sale::BillTotals& totals, app::sale::DocT
         if (shown == d->offers.size()) {
             d->offers.push_back(makeRow(this, d->offerBox, nullptr));
             d->offers.back().row->setObjectName(QString("offer%1").arg(shown));
+            d->offers.back().label->setObjectName(QString("offer%1Label").arg(shown));
         }
         setRow(d->offers[shown++], QString::fromStdString(carried.offer.name), "−" + moneyText(carried.offer.discount));
     }
