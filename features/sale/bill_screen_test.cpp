@@ -279,6 +279,39 @@ TEST(BillScreen, UndoAfterSaveBringsTheBillBack) {
     EXPECT_EQ(p.message(), QString("Bill #%1 is undone. It is back on screen to fix.").arg(QString::fromStdString(number)));
 }
 
+// Changing a saved bill opens it as it was, keeps its number and date, and
+// saves the new quantity over the old.
+TEST(BillScreen, ChangingASavedBillKeepsItsNumber) {
+    Program p;
+    auto* bill = p.openBill();
+    ASSERT_NE(bill, nullptr);
+    p.addByName(bill, "sugar", "2");
+    p.key(Qt::Key_A, Qt::ControlModifier);
+    ASSERT_TRUE(tarlo::test::waitFor([&] { return p.count("SELECT count(*) FROM vouchers WHERE type = 'sale'") > 0; }));
+    const auto id = std::to_string(p.count("SELECT max(id) FROM vouchers WHERE type = 'sale'"));
+    const auto number = p.text("SELECT number FROM vouchers WHERE id = " + id);
+
+    auto* change = p.openBill({{"voucherId", std::stoll(id)}});
+    ASSERT_NE(change, nullptr) << p.message().toStdString();
+    EXPECT_EQ(change->mode().mode, app::sale::Mode::Edit);
+    EXPECT_EQ(change->draftKey(), "sale:edit:" + id);
+    auto* title = p.shell().findChild<QLabel*>("billTitle");
+    EXPECT_EQ(title->text(), QString("Changing bill #%1").arg(QString::fromStdString(number)));
+    ASSERT_EQ(change->state().lines.size(), 1u);
+    auto* qty = p.shell().findChild<QLineEdit*>("lineQty0");
+    qty->setFocus();
+    qty->selectAll();
+    QTest::keyClicks(qty, "3");
+    QTest::keyClick(qty, Qt::Key_Return);
+    ASSERT_TRUE(tarlo::test::waitFor([&] { return change->state().lines[0].qty == app::MilliQty{3000}; }));
+    p.key(Qt::Key_A, Qt::ControlModifier);
+    ASSERT_TRUE(tarlo::test::waitFor([&] { return p.count("SELECT total FROM vouchers WHERE id = " + id) == 13800; }))
+        << p.message().toStdString();
+    EXPECT_EQ(p.text("SELECT number FROM vouchers WHERE id = " + id), number);
+    EXPECT_EQ(p.count("SELECT count(*) FROM vouchers WHERE type = 'sale'"), 1);
+    EXPECT_EQ(p.count("SELECT count(*) FROM drafts"), 0);
+}
+
 // A rate typed over the item's own asks once; "Save new rate" makes it the
 // item's selling rate and the line's usual rate.
 TEST(BillScreen, NewRateSavedForNextTime) {
