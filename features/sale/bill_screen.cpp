@@ -316,6 +316,7 @@ void BillScreen::build() {
     left->addWidget(m_empty, 1);
 
     m_lines = new LinesTable(ui, this);
+    m_lines->setLarge(m_layout == Layout::Counter);
     connect(m_lines, &LinesTable::qtyTyped, this, &BillScreen::qtyTyped);
     connect(m_lines, &LinesTable::rateTyped, this, &BillScreen::rateTyped);
     connect(m_lines, &LinesTable::removeRequested, this, &BillScreen::removeLine);

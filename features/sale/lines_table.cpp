@@ -126,6 +126,7 @@ void LinesTable::build(const std::vector<SaleLine>& lines) {
         auto* nameLayout = new QVBoxLayout(name);
         shell::spaceLayout(nameLayout, 1, 0);
         auto* main = shell::plainLabel({}, name, "lineName");
+        if (m_large) shell::setTextRole(main, shell::TextRole::Heading);
         auto* base = shell::plainLabel({}, name, "lineBaseRate");
         shell::setTextRole(base, shell::TextRole::Caption);
         shell::setTone(base, shell::Tone::Muted);

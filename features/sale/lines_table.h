@@ -22,6 +22,8 @@ public:
     // Rebuilds only when the lines themselves came or went; otherwise the
     // figures change in place, so an input being typed in keeps its text.
     void setLines(const std::vector<app::sale::SaleLine>& lines, bool showGst, bool returnMode);
+    // Counter mode: names and amounts in larger type, to read from a step away.
+    void setLarge(bool large) { m_large = large; }
     // Scrolls to the line and marks it for a moment.
     void flash(int position);
     QWidget* qtyInput(int position) const;
@@ -43,6 +45,7 @@ private:
     shell::UiContext m_ui;
     std::vector<std::string> m_keys;
     bool m_returnMode = false;
+    bool m_large = false;
 };
 
 }  // namespace features::sale
