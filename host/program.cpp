@@ -7,6 +7,7 @@
 #include "features/home/routes.h"
 #include "features/parties/routes.h"
 #include "features/safety/routes.h"
+#include "features/sale/routes.h"
 #include "features/settings/routes.h"
 #include "features/setup/routes.h"
 #include "features/stock/routes.h"
@@ -69,6 +70,7 @@ Program::Program(const ProgramSetup& setup)
     features::home::registerRoutes(registry);
     features::parties::registerRoutes(registry);
     features::safety::registerRoutes(registry, safety);
+    features::sale::registerRoutes(registry);
     features::settings::registerRoutes(registry, safety);
     features::setup::registerRoutes(registry, lifecycle);
     features::stock::registerRoutes(registry);

@@ -14,6 +14,7 @@
 #include <map>
 #include <optional>
 
+#include "app/sale/drafts.h"
 #include "host/application.h"
 #include "host/screen_shots.h"
 #include "shell/text_fit.h"
@@ -92,8 +93,28 @@ int reportClipped(const std::vector<shell::ClippedText>& clipped, QSize asked, Q
     return int(clipped.size()) + (grew ? 1 : 0);
 }
 
+// A bill half made, for pictures of the bill screen with lines on it: the
+// draft (JSON with `key` and a sale `payload`) goes into the practice shop
+// before the screen opens on it.
+void writeSaleDraft(ShotProgram& shot, const QString& file) {
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) throw Failure("could not read " + file.toStdString());
+    const auto json = nlohmann::json::parse(in.readAll().toStdString(), nullptr, false);
+    if (!json.is_object() || !json.contains("key") || !json["key"].is_string())
+        throw Failure("the draft is not a JSON object with a key: " + file.toStdString());
+    if (const QString error = shot.reach({"home", nlohmann::json::object()}); !error.isEmpty())
+        throw Failure(error.toStdString());
+    const auto record = app::sale::saleDraftRecord(json["key"].get<std::string>(),
+                                                   app::sale::salePayloadFromJson(json.value("payload", nlohmann::json::object())));
+    app::SystemClock clock;
+    shot.program().current.get()->run([&](app::db::Session& s) {
+        s.transaction([&](app::db::Tx& tx) { app::sale::writeDraft(tx, record, clock); });
+    }).get();
+}
+
 int single(const QCommandLineParser& options, const Look& look, const Target& target) {
     ShotProgram shot(look);
+    if (options.isSet("sale-draft")) writeSaleDraft(shot, options.value("sale-draft"));
     if (const QString error = shot.reach(target); !error.isEmpty())
         throw Failure(error.toStdString());
     QString focusError;
@@ -304,6 +325,8 @@ int main(int argc, char** argv) {
         {"all", "Render the standard set into DIR, with DIR/clipped.txt.", "DIR"},
         {"screens", "With --all: only these targets (ids or file stems), a comma list.", "LIST"},
         {"list", "List every target and quit."},
+        {"sale-draft", "Write this sale draft (JSON: key, payload) into the shop before the screen opens.",
+         "FILE"},
     });
     // How --all hands one look to a process of its own.
     QCommandLineOption lookJson("look-json",

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "app/backup/backup.h"
+#include "app/sale/drafts.h"
 #include "app/text/error_message.h"
 #include "app/text/time_text.h"
 #include "shell/async.h"
@@ -437,6 +438,24 @@ void AppShell::signedIn(std::exception_ptr error, bool ok, bool unlocking) {
         savePrefs();
     }
     showPhase();
+    if (!unlocking) offerBillToResume();
+}
+
+// A bill left half-made (the window closed, the power went) is where the
+// counter starts again; the bill screen itself asks whether to continue it.
+// A failure here only means the usual Home.
+void AppShell::offerBillToResume() {
+    const NavEntry bill{"sale.bill", nlohmann::json::object()};
+    if (!allowed(bill)) return;
+    onCurrentBook<bool>(
+        m_ui.current, this,
+        [](app::db::Session& s) { return app::sale::findBillToResume(s).has_value(); },
+        [this, bill](std::future<bool>& found) {
+            try {
+                if (found.get() && m_nav.current().route == "home" && currentWidget() == m_frame) m_nav.go(bill);
+            } catch (...) {
+            }
+        });
 }
 
 void AppShell::buildFrame() {

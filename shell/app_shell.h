@@ -105,6 +105,7 @@ private:
     void syncRail();
     void enterPin(const QString& pin);
     void signedIn(std::exception_ptr error, bool ok, bool unlocking);
+    void offerBillToResume();
     // Starts one lifecycle step (opening a shop, leaving it); when it ends,
     // its error, if any, is shown and the screen follows the new phase.
     void run(const std::function<void(app::books::Lifecycle::Done)>& step);
