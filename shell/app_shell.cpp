@@ -468,6 +468,7 @@ void AppShell::buildFrame() {
     columns->setContentsMargins(0, 0, 0, 0);
 
     auto* rail = new QWidget(m_frame);
+    m_railBox = rail;
     rail->setObjectName("rail");
     auto* railLayout = new QVBoxLayout(rail);
     railLayout->addWidget(heading("Tarlo", rail, shell::TextRole::Heading));
@@ -655,6 +656,12 @@ void AppShell::showScreen() {
         m_title->setText(own.isValid() ? own.toString() : m_ui.text("shell", info->titleKey));
     }
     if (!screen) screen = plainLabel(m_ui.text("errors", "generic"), m_content);
+    // A full-screen screen (the counter) has the window to itself: no rail,
+    // no footer; the header stays for the way back.
+    const bool fullScreen = info && info->fullScreen == FullScreen::Yes;
+    m_railBox->setVisible(!fullScreen);
+    m_heldBills->setVisible(!fullScreen);
+    m_backupState->setVisible(!fullScreen);
     try {
         m_content->addWidget(screen);
         m_content->setCurrentWidget(screen);

@@ -152,6 +152,7 @@ private:
     QLabel* m_title = nullptr;
     QLabel* m_backupState = nullptr;
     std::vector<std::pair<Area, QPushButton*>> m_rail;
+    QWidget* m_railBox = nullptr;
     std::unique_ptr<LiveQuery<std::optional<app::Clock::TimePoint>>> m_lastBackup;
     QLabel* m_failure = nullptr;
     QLabel* m_busy = nullptr;

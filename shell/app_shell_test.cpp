@@ -37,9 +37,10 @@ TEST(StartUp, PracticeShopByKeysAlone) {
     EXPECT_EQ(shell.findChild<QLabel*>("shopName")->text(), "Annapurna Kirana Stores");
     EXPECT_EQ(lifecycle.user()->name, "Owner");
 
-    // The shell's Esc at Home has nowhere to go back to; F8 goes nowhere while
-    // the bill screen is not in this program.
+    // F8 opens a new bill from anywhere; the way back leads Home.
     QTest::keyClick(focused() ? focused() : &shell, Qt::Key_F8);
+    EXPECT_EQ(shell.navigator().current().route, "sale.bill");
+    shell.navigator().back();
     EXPECT_EQ(shell.navigator().current().route, "home");
 
     // A staff member asking for an owner's right gets the owner-PIN dialog:

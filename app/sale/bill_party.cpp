@@ -26,7 +26,7 @@ std::optional<BillParty> loadBillParty(db::Conn& book, std::int64_t partyId, std
     party.priceListId = r["price_list_id"].optInt();
     if (const auto limit = r["credit_limit"].optInt()) party.creditLimit = Paise{*limit};
     party.balance = Paise{r["balance"].toInt()};
-    for (const auto& [item, rate] : stock::priceListRates(book, party.priceListId)) party.listRates[item] = rate;
+    party.listRates = stock::priceListRates(book, party.priceListId);
     return party;
 }
 

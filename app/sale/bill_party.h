@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/db/book.h"
+#include "app/stock/rates.h"
 #include "app/units/money.h"
 
 namespace app::sale {
@@ -16,7 +17,7 @@ struct BillParty {
     std::int64_t id = 0;
     std::string name, stateCode;
     std::optional<std::int64_t> priceListId;
-    std::map<std::int64_t, Paise> listRates;  // empty without a list
+    stock::ItemRates listRates;  // empty without a list
     std::optional<Paise> creditLimit;
     // The ledger balance, above 0 when they owe the shop; without the
     // entries of `ownVoucher`, so a bill being changed is not counted twice.

@@ -934,7 +934,7 @@ void BillScreen::addItem(const BillingItem& item, MilliQty qty, std::optional<ap
             return;
         }
     }
-    std::map<std::int64_t, Paise> listRates;
+    app::stock::ItemRates listRates;
     if (m_party) listRates = m_party->listRates;
     auto line = lineFromItem(item, qty, listRates, newLineKey(nowMs(ui.clock)), batch ? &*batch : nullptr,
                              std::move(serials));
@@ -1104,7 +1104,7 @@ void BillScreen::partyChosen(std::optional<std::int64_t> partyId, const QString&
             }
             if (m_state.partyId != id) return;  // another customer was picked meanwhile
             m_party = std::move(party);
-            reRate(m_state.lines, m_party ? m_party->listRates : std::map<std::int64_t, Paise>{}, m_items,
+            reRate(m_state.lines, m_party ? m_party->listRates : app::stock::ItemRates{}, m_items,
                    m_mode.mode);
             changed();
         });
