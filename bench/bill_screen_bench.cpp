@@ -275,6 +275,10 @@ int main(int argc, char** argv) {
         }
 
         b = driver.bill();
+        if (!b) {
+            std::fprintf(stderr, "the bill screen did not open\n");
+            return 1;
+        }
         for (int tries = 0; static_cast<int>(b->state().lines.size()) < lines && tries < lines * 2; ++tries)
             driver.addLine(b, nextItem(), bigLetter, bigChoose, bigAdd);
         std::printf("the long bill has %zu lines\n", b->state().lines.size());
