@@ -86,7 +86,20 @@ double settle(const QElapsedTimer& t0, const std::function<bool()>& done, int li
 
 class Driver {
 public:
-    explicit Driver(host::Program& program) : m_program(program) {}
+    explicit Driver(host::Program& program) : m_program(program) {
+        // A question opened with its own event loop (sell without stock?)
+        // would hold the key that opened it for ever: it is answered No, and
+        // that line is left out of the figures.
+        m_watch.setInterval(20);
+        QObject::connect(&m_watch, &QTimer::timeout, [this] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && !qobject_cast<QuantityDialog*>(w)) {
+                    m_asked = true;
+                    d->reject();
+                }
+        });
+        m_watch.start();
+    }
 
     QWidget* focus() const { return QApplication::focusWidget(); }
 
@@ -110,7 +123,7 @@ public:
             const bool latin = std::all_of(item.name.begin(), item.name.end(),
                                            [](char c) { return static_cast<unsigned char>(c) < 128; });
             if (latin && !item.trackBatches && !item.trackSerials && item.name.size() >= 4 &&
-                (item.isService || item.stock >= app::MilliQty{500'000}))
+                (item.isService || item.stock >= app::MilliQty{5000}))
                 out.push_back(&item);
         }
         return out;
@@ -120,11 +133,12 @@ public:
     // False when something other than the quantity box came up.
     bool addLine(BillScreen* b, const app::sale::BillingItem& item, Figures& letter, Figures& choose,
                  Figures& add) {
+        m_asked = false;
         auto* input = b->itemBox()->input();
         input->setFocus();
         auto* list = b->itemBox()->findChild<QListWidget*>("itemResults");
-        // Enough letters to make the item the first match.
-        const std::string typed = item.name.substr(0, std::min<std::size_t>(item.name.size(), 12));
+        // The whole name, so the item is the first match.
+        const std::string& typed = item.name;
         for (const char c : typed) {
             QElapsedTimer t0;
             t0.start();
@@ -132,8 +146,13 @@ public:
             const double ms = settle(t0, [&] { return list && list->isVisible() && list->count() > 0; });
             if (ms >= 0) letter.ms.push_back(ms);
         }
-        const auto* current = list ? list->currentItem() : nullptr;
-        if (!current || !current->text().startsWith(QString::fromStdString(item.name))) {
+        // Another item may match as well: the cashier moves down to this one.
+        const auto highlighted = [&] {
+            const auto* row = list ? list->currentItem() : nullptr;
+            return row && row->data(Qt::UserRole).toLongLong() == item.id;
+        };
+        for (int down = 0; down < 7 && list && !highlighted(); ++down) QTest::keyClick(input, Qt::Key_Down);
+        if (!highlighted()) {
             ++choose.skipped;
             QTest::keyClick(input, Qt::Key_Escape);
             return false;
@@ -147,7 +166,7 @@ public:
                 dialog = m_program.shell->findChild<QuantityDialog*>();
                 return (dialog && dialog->isVisible()) || otherDialog();
             }, 5000);
-            if (!dialog || otherDialog()) {
+            if (!dialog || otherDialog() || m_asked) {
                 ++choose.skipped;
                 closeQuestions();
                 return false;
@@ -163,12 +182,12 @@ public:
         t0.start();
         QTest::keyClick(dialog->input(), Qt::Key_Return);
         const double ms = settle(t0, [&] {
-            if (otherDialog()) return true;
+            if (otherDialog() || m_asked) return true;
             const bool lineThere = b->state().lines.size() > before || totalQty(b) > qtyBefore;
             return lineThere && m_program.shell->findChild<QuantityDialog*>() == nullptr &&
                    (!totalFigure || totalFigure->text() != totalBefore || b->state().lines.size() == before);
         });
-        if (otherDialog()) {
+        if (otherDialog() || m_asked) {
             ++add.skipped;
             closeQuestions();
             return false;
@@ -219,6 +238,8 @@ private:
     }
 
     host::Program& m_program;
+    QTimer m_watch;
+    bool m_asked = false;
 };
 
 }  // namespace
@@ -229,6 +250,7 @@ int main(int argc, char** argv) {
         if (std::string(argv[i]) == "--bills") bills = std::max(1, std::atoi(argv[i + 1]));
         if (std::string(argv[i]) == "--lines") lines = std::max(1, std::atoi(argv[i + 1]));
     }
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
     tarlo::test::qtApp();
     const auto cached = tarlo::bench::cachedSyntheticBook(fs::current_path() / "bench-books" / "cache", 1, 1);
     const fs::path folder =

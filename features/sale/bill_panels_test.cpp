@@ -136,6 +136,7 @@ TEST_F(PaymentPanelTest, RestLineOfASplit) {
         state.pay = Pay::Split;
         state.split = {Paise{c.cash}, Paise{c.upi}, Paise{0}};
         panel.setBill(state, Paise{50000}, c.party, c.party ? "Meena" : "");
+        EXPECT_EQ(panel.findChild<QLineEdit*>("splitCardInput")->text(), "0");
         auto* rest = panel.findChild<QLabel*>("splitRest");
         EXPECT_EQ(rest->text(), c.rest);
         EXPECT_EQ(rest->property("tone").toString(), c.tone);

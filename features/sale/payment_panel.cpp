@@ -248,7 +248,7 @@ void PaymentPanel::setBill(const app::sale::SaleState& state, Paise total, bool 
     if (state.split != d->split) {
         d->split = state.split;
         const auto put = [](shell::NumberField* f, Paise v) {
-            if (f->paise().value_or(Paise{0}) != v || !f->isValid()) f->setCount(v.count());
+            if (!f->paise() || *f->paise() != v) f->setCount(v.count());
         };
         put(d->splitCash, d->split.cash);
         put(d->splitUpi, d->split.upi);

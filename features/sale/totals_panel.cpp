@@ -250,7 +250,7 @@ void TotalsPanel::setDiscount(DiscountKind kind, std::int64_t value) {
     // while it means the same value.
     for (auto* f : {d->amount, d->percent}) {
         const std::int64_t wanted = f == d->field() ? value : 0;
-        if (f->count().value_or(0) != wanted || !f->isValid()) f->setCount(wanted == 0 ? std::nullopt : std::optional(wanted));
+        if (f->count().value_or(0) != wanted) f->setCount(wanted == 0 ? std::nullopt : std::optional(wanted));
     }
     if (hadFocus) d->field()->input()->setFocus();
     d->quiet = false;
