@@ -144,6 +144,24 @@ private:
     std::unordered_map<QString, std::unordered_map<quint32, QPainterPath>> m_paths;
 };
 
+// True when shaping set each letter, left to right, as the glyph the font's
+// table gives that letter alone: no joined form, no moved vowel sign, no
+// alternate. Such a line reads back from a PDF as typed when drawn as it is.
+bool readsBackAsTyped(const QString& text, const QList<QGlyphRun>& runs) {
+    if (text.isRightToLeft()) return false;
+    const QList<uint> letters = text.toUcs4();
+    qsizetype at = 0;
+    for (const QGlyphRun& run : runs) {
+        const QList<quint32> glyphs = run.glyphIndexes();
+        if (glyphs.isEmpty()) continue;
+        if (at + glyphs.size() > letters.size()) return false;
+        const QString part = QString::fromUcs4(reinterpret_cast<const char32_t*>(letters.constData() + at), glyphs.size());
+        if (run.rawFont().glyphIndexesForString(part) != glyphs) return false;
+        at += glyphs.size();
+    }
+    return at == letters.size();
+}
+
 // In a PDF the words must read back as typed: a customer's phone searches
 // the bill, a CA's software copies the figures. A PDF maps each drawn glyph
 // back to one letter through the font's own table, which has no entry for
@@ -173,11 +191,20 @@ void drawSearchableText(QPainter& painter, const Piece& p, const QColor& colour,
     else if (p.align & Qt::AlignHCenter) x = p.rect.left() + (p.rect.width() - width) / 2;
     const double baseline = p.rect.top() + (p.rect.height() - metrics.height()) / 2 + metrics.ascent();
 
+    const QList<QGlyphRun> glyphRuns = line.glyphRuns();
+    const QPointF origin(x, baseline - line.ascent());
+    if (readsBackAsTyped(p.text, glyphRuns)) {
+        // Figures, codes and most Latin words: the font's own glyphs are the
+        // letters, so they go in as text and need neither outline nor copy.
+        painter.setPen(colour);
+        for (const QGlyphRun& run : glyphRuns) painter.drawGlyphRun(origin, run);
+        return;
+    }
+
     // The outline is already in device pixels: drawn with no transform, so
     // the PDF gets the rounded figures as they are.
     const QTransform toDevice = painter.worldTransform();
-    const QPainterPath outline =
-        Outlines::shared().line(shaped.glyphRuns(), QPointF(x, baseline - line.ascent()), toDevice);
+    const QPainterPath outline = Outlines::shared().line(glyphRuns, origin, toDevice);
     painter.save();
     painter.resetTransform();
     painter.fillPath(outline, colour);
