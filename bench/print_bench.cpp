@@ -76,6 +76,11 @@ void toPdf(benchmark::State& state, app::print::Paper paper, int lines) {
     QTemporaryDir dir;
     const QString path = dir.filePath("bill.pdf");
     const auto data = bill(lines, app::text::Language::Hi);
+    // TARLO_PRINT_BENCH_OUT=<folder> keeps one copy of each bill there, to
+    // look at or compare between builds.
+    if (const QString keep = qEnvironmentVariable("TARLO_PRINT_BENCH_OUT"); !keep.isEmpty())
+        print::printToPdf(print::billLayout(data, paper, texts),
+                          keep + "/" + QString::fromUtf8(app::print::paperCode(paper)) + ".pdf");
     std::vector<double> us;
     for (auto _ : state) {
         const auto t0 = Clock::now();

@@ -4,7 +4,9 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetricsF>
 #include <QProcess>
 #include <QRegularExpression>
@@ -243,6 +245,17 @@ TEST_F(BillLayoutTest, PdfTextReadsBackAsTyped) {
                               "रुपये सात सौ आठ मात्र"})
         EXPECT_TRUE(hindi.contains(QString::fromUtf8(typed))) << typed << "\n" << hindi.toStdString();
     EXPECT_FALSE(hindi.contains(QChar(0xFFFD)));
+}
+
+TEST_F(BillLayoutTest, PdfReplacesAnEarlierFileAndLeavesNothingElse) {
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("bill.pdf");
+    ASSERT_TRUE(printToPdf(billLayout(sampleBill(1), Paper::Roll80, texts()), pdf));
+    const auto first = QFileInfo(pdf).size();
+    ASSERT_TRUE(printToPdf(billLayout(sampleBill(30), Paper::A4, texts()), pdf));
+    EXPECT_GT(QFileInfo(pdf).size(), first);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"bill.pdf"});
+    EXPECT_FALSE(printToPdf(billLayout(sampleBill(1), Paper::A4, texts()), dir.filePath("missing/bill.pdf")));
 }
 
 }  // namespace
