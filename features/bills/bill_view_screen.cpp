@@ -108,17 +108,16 @@ BillViewScreen::BillViewScreen(const shell::ScreenContext& context, std::int64_t
     m_preview = new print::PagePreview(scroll);
     m_preview->setObjectName("billPreview");
     scroll->setWidget(m_preview);
+    scroll->setMinimumHeight(shell::space(100));
     left->addWidget(scroll, 1);
     body->addLayout(left, 3);
 
-    auto* rightScroll = new QScrollArea(m_body);
-    rightScroll->setWidgetResizable(true);
-    rightScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* right = new QWidget(rightScroll);
+    // The summary grows with the history; the window's scroll area takes it.
+    auto* right = new QWidget(m_body);
+    right->setObjectName("billSummary");
     m_summary = new QVBoxLayout(right);
     shell::spaceLayout(m_summary, 0, 2);
-    rightScroll->setWidget(right);
-    body->addWidget(rightScroll, 2);
+    body->addWidget(right, 2, Qt::AlignTop);
     m_body->hide();
     outer->addWidget(m_body, 1);
 
@@ -330,6 +329,9 @@ void BillViewScreen::render() {
         }
     }
     m_summary->addStretch(1);
+    // Names and reasons come from data and can be long: they wrap rather than
+    // widen the column past the window.
+    for (auto* label : host->findChildren<QLabel*>()) label->setWordWrap(true);
 }
 
 void BillViewScreen::choosePaper(const std::string& code) {
