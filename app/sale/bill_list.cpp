@@ -84,6 +84,9 @@ std::vector<BillRow> listBills(db::Conn& book, BillFilter filter, std::string_vi
     const std::string day = today(clock);
     const std::string text = billSearchText(search);
     const std::string escaped = likeEscaped(text);
+    // The unary plus keeps the planner off the type index: walking the date
+    // index newest first stops after one page, where gathering every sale
+    // document by type and sorting them read the whole year on each key.
     const auto rows = book.select(R"(
         SELECT v.id, v.type, v.number, v.date, v.party_id,
                COALESCE(p.name, v.party_name) AS party_name,
@@ -91,7 +94,7 @@ std::vector<BillRow> listBills(db::Conn& book, BillFilter filter, std::string_vi
                (SELECT COUNT(*) FROM voucher_lines l WHERE l.voucher_id = v.id) AS items
         FROM vouchers v
         LEFT JOIN parties p ON p.id = v.party_id
-        WHERE v.type IN ('quotation', 'proforma', 'sales_order', 'delivery_challan', 'sale', 'credit_note')
+        WHERE +v.type IN ('quotation', 'proforma', 'sales_order', 'delivery_challan', 'sale', 'credit_note')
           AND v.deleted_at IS NULL
           AND (?1 <> 'today' OR v.date = ?2)
           AND (?1 <> 'week' OR v.date BETWEEN ?3 AND ?2)
