@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/core/fs_path.h"
+#include "features/bills/routes.h"
 #include "features/home/routes.h"
 #include "features/parties/routes.h"
 #include "features/safety/routes.h"
@@ -67,6 +68,7 @@ Program::Program(const ProgramSetup& setup)
         preferences.set(kChosenFolders, nlohmann::json(list).dump());
     };
 
+    features::bills::registerRoutes(registry);
     features::home::registerRoutes(registry);
     features::parties::registerRoutes(registry);
     features::safety::registerRoutes(registry, safety);

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QWidget>
+#include <map>
+#include <string>
+
+#include "app/sale/bill_list.h"
+#include "shell/chips.h"
+#include "shell/live_query.h"
+#include "shell/ui_context.h"
+
+namespace features::bills {
+
+// Everything the list shows at once: one page of rows, the chip counts and
+// the shop's switches for the buttons above.
+struct BillListData {
+    std::vector<app::sale::BillRow> rows;
+    app::sale::BillCounts counts;
+    std::map<std::string, bool> switches;
+    bool operator==(const BillListData&) const = default;
+};
+
+// "All bills": every sale document, newest first, with a search and chips.
+class BillListScreen : public QWidget {
+    Q_OBJECT
+public:
+    explicit BillListScreen(const shell::ScreenContext& context, QWidget* parent = nullptr);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void requery();
+    void render();
+    void open(QListWidgetItem* item);
+    void newBill();
+    void say(const QString& text);
+
+    shell::ScreenContext m_ctx;
+    shell::LiveQuery<BillListData> m_query;
+    app::sale::BillFilter m_filter = app::sale::BillFilter::All;
+    int m_limit = app::sale::kBillPage;
+
+    QLineEdit* m_search;
+    QWidget* m_tools;
+    std::vector<std::pair<std::string, QPushButton*>> m_switchButtons;
+    shell::ChipRow* m_chips;
+    QListWidget* m_list;
+    QPushButton* m_more;
+    QLabel* m_summary;
+    QWidget* m_empty;
+    QLabel* m_emptyTitle;
+    QLabel* m_emptyBody;
+    QLabel* m_message;
+};
+
+}  // namespace features::bills
