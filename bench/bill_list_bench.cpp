@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <stdexcept>
 
@@ -119,6 +120,7 @@ void BM_BillSearchKeystroke(benchmark::State& state) {
         for (std::size_t i = 1; i <= word.size(); ++i) prefixes.push_back(word.substr(0, i));
     }
     std::vector<double> us;
+    std::map<std::string, double> slowest;
     std::size_t k = 0;
     for (auto _ : state) {
         const std::string& text = prefixes[k++ % prefixes.size()];
@@ -129,9 +131,14 @@ void BM_BillSearchKeystroke(benchmark::State& state) {
                                 })
                               .get();
         us.push_back(microsSince(t0));
+        slowest[text] = std::max(slowest[text], us.back());
         benchmark::DoNotOptimize(rows.size());
     }
     tarlo::bench::reportPercentiles(state, us);
+    // Which text was slowest, for whoever has to make it faster.
+    const auto worst = std::max_element(slowest.begin(), slowest.end(),
+                                        [](const auto& x, const auto& y) { return x.second < y.second; });
+    if (worst != slowest.end()) state.SetLabel("slowest \"" + worst->first + "\"");
 }
 
 }  // namespace

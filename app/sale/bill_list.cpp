@@ -79,54 +79,134 @@ std::string billSearchText(std::string_view typed) {
     return text;
 }
 
-std::vector<BillRow> listBills(db::Conn& book, BillFilter filter, std::string_view search,
-                               int limit, const Clock& clock) {
-    const std::string day = today(clock);
-    const std::string text = billSearchText(search);
-    const std::string escaped = likeEscaped(text);
-    // The unary plus keeps the planner off the type index: walking the date
-    // index newest first stops after one page, where gathering every sale
-    // document by type and sorting them read the whole year on each key.
-    const auto rows = book.select(R"(
+namespace {
+
+// The columns of a list row, and what every list query keeps to: sale
+// documents that are not deleted, under the chosen chip.
+constexpr const char* kRowColumns = R"(
         SELECT v.id, v.type, v.number, v.date, v.party_id,
                COALESCE(p.name, v.party_name) AS party_name,
                v.total, v.paid, v.payment_mode, v.status, v.created_at,
                (SELECT COUNT(*) FROM voucher_lines l WHERE l.voucher_id = v.id) AS items
         FROM vouchers v
-        LEFT JOIN parties p ON p.id = v.party_id
-        WHERE +v.type IN ('quotation', 'proforma', 'sales_order', 'delivery_challan', 'sale', 'credit_note')
+        LEFT JOIN parties p ON p.id = v.party_id)";
+constexpr const char* kChipFilter = R"(
+          AND +v.type IN ('quotation', 'proforma', 'sales_order', 'delivery_challan', 'sale', 'credit_note')
           AND v.deleted_at IS NULL
           AND (?1 <> 'today' OR v.date = ?2)
           AND (?1 <> 'week' OR v.date BETWEEN ?3 AND ?2)
           AND (?1 <> 'udhaar' OR (v.type = 'sale' AND v.status = 'active' AND v.paid < v.total))
-          AND (?1 <> 'cancelled' OR v.status = 'cancelled')
-          AND (?4 = ''
-               OR v.number LIKE ?4 || '%' ESCAPE '\'
-               OR v.party_name LIKE '%' || ?4 || '%' ESCAPE '\'
+          AND (?1 <> 'cancelled' OR v.status = 'cancelled'))";
+constexpr const char* kNewestFirst = R"(
+        ORDER BY v.date DESC, v.id DESC
+        LIMIT ?5)";
+
+// The bills a search can match, each found through an index: numbers that
+// begin with it (by type, year and number), the bills of parties whose name,
+// local name or phone matches (the parties table is small), and walk-in
+// bills by the name typed on them.
+constexpr const char* kCandidates = R"(
+        SELECT id
+        FROM vouchers
+        WHERE type IN ('quotation', 'proforma', 'sales_order', 'delivery_challan', 'sale', 'credit_note')
+          AND fy_id IN (SELECT id FROM financial_years)
+          AND number >= ?6
+          AND number < ?6 || char(1114111)
+        UNION ALL
+        SELECT id
+        FROM vouchers
+        WHERE party_id IN (SELECT id
+                           FROM parties
+                           WHERE name LIKE '%' || ?4 || '%' ESCAPE '\'
+                              OR name_local LIKE '%' || ?4 || '%' ESCAPE '\'
+                              OR phone LIKE ?4 || '%' ESCAPE '\')
+          AND +type IN ('quotation', 'proforma', 'sales_order', 'delivery_challan', 'sale', 'credit_note')
+        UNION ALL
+        SELECT id
+        FROM vouchers INDEXED BY vouchers_walk_in_name
+        WHERE party_id IS NULL
+          AND party_name IS NOT NULL
+          AND party_name LIKE '%' || ?4 || '%' ESCAPE '\')";
+
+// A search first walks the bills of the last week newest first, which
+// fills a page at once for text found all over the book; only when that
+// page is not full does it gather every bill the text can match.
+constexpr int kRecentDays = 7;
+
+}  // namespace
+
+std::vector<BillRow> listBills(db::Conn& book, BillFilter filter, std::string_view search,
+                               int limit, const Clock& clock) {
+    const std::string day = today(clock);
+    const std::string text = billSearchText(search);
+    const std::string chip = filterCode(filter), monday = weekStart(day), escaped = likeEscaped(text);
+    const std::int64_t rowsWanted = std::max(limit, 0);
+    // Cancelled bills are few: found by the (type, status) index, not by
+    // walking the whole year's dates for them.
+    const std::string cancelledOnly =
+        filter == BillFilter::Cancelled ? "\n          AND v.type IN ('quotation', 'proforma', 'sales_order', "
+                                          "'delivery_challan', 'sale', 'credit_note') AND v.status = 'cancelled'"
+                                        : "";
+    const auto select = [&](const std::string& where, const db::Params& values) {
+        const auto rows = book.select(kRowColumns + where + kChipFilter + cancelledOnly + kNewestFirst, values);
+        std::vector<BillRow> out;
+        out.reserve(rows.size());
+        for (const auto& r : rows) out.push_back(billRowOf(r));
+        return out;
+    };
+    if (text.empty()) {
+        // The unary plus on the type keeps the planner on the date index:
+        // one page is read, where gathering the year by type sorted it all.
+        return select("\n        WHERE 1", {chip, day, monday, escaped, rowsWanted});
+    }
+    const std::string since = dateText(calendarDay(day) - std::chrono::days(kRecentDays));
+    auto found = select(R"(
+        WHERE v.date >= ?7
+          AND ((v.number >= ?6 AND v.number < ?6 || char(1114111))
+               OR (v.party_id IS NULL AND v.party_name LIKE '%' || ?4 || '%' ESCAPE '\')
                OR p.name LIKE '%' || ?4 || '%' ESCAPE '\'
                OR p.name_local LIKE '%' || ?4 || '%' ESCAPE '\'
-               OR p.phone LIKE ?4 || '%' ESCAPE '\')
-        ORDER BY v.date DESC, v.id DESC
-        LIMIT ?5)",
-                                  {filterCode(filter), day, weekStart(day), escaped,
-                                   static_cast<std::int64_t>(std::max(limit, 0))});
-    std::vector<BillRow> out;
-    out.reserve(rows.size());
-    for (const auto& r : rows) out.push_back(billRowOf(r));
-    return out;
+               OR p.phone LIKE ?4 || '%' ESCAPE '\'))",
+                        {chip, day, monday, escaped, rowsWanted, text, since});
+    if (static_cast<std::int64_t>(found.size()) >= rowsWanted) return found;
+    return select(std::string("\n        WHERE v.id IN (") + kCandidates + ")",
+                  {chip, day, monday, escaped, rowsWanted, text});
 }
 
 BillCounts billCounts(db::Conn& book, const Clock& clock) {
     const std::string day = today(clock);
+    // Each count from an index of its own: a count over the bills' rows
+    // read the whole year each time the list opened.
     const auto r = book.select(R"(
-        SELECT COUNT(*) AS all_count,
-               COALESCE(SUM(date = ?1), 0) AS today_count,
-               COALESCE(SUM(date BETWEEN ?2 AND ?1), 0) AS week_count,
-               COALESCE(SUM(type = 'sale' AND status = 'active' AND paid < total), 0) AS udhaar_count,
-               COALESCE(SUM(status = 'cancelled'), 0) AS cancelled_count
-        FROM vouchers
-        WHERE type IN ('quotation', 'proforma', 'sales_order', 'delivery_challan', 'sale', 'credit_note')
-          AND deleted_at IS NULL)",
+        SELECT (SELECT COUNT(*)
+                FROM vouchers
+                WHERE type IN ('quotation', 'proforma', 'sales_order', 'delivery_challan', 'sale', 'credit_note'))
+             - (SELECT COUNT(*)
+                FROM vouchers INDEXED BY vouchers_deleted
+                WHERE deleted_at IS NOT NULL
+                  AND type IN ('quotation', 'proforma', 'sales_order', 'delivery_challan', 'sale', 'credit_note'))
+                   AS all_count,
+               (SELECT COUNT(*)
+                FROM vouchers
+                WHERE +type IN ('quotation', 'proforma', 'sales_order', 'delivery_challan', 'sale', 'credit_note')
+                  AND deleted_at IS NULL
+                  AND date = ?1) AS today_count,
+               (SELECT COUNT(*)
+                FROM vouchers
+                WHERE +type IN ('quotation', 'proforma', 'sales_order', 'delivery_challan', 'sale', 'credit_note')
+                  AND deleted_at IS NULL
+                  AND date BETWEEN ?2 AND ?1) AS week_count,
+               (SELECT COUNT(*)
+                FROM vouchers INDEXED BY vouchers_unpaid
+                WHERE type = 'sale'
+                  AND status = 'active'
+                  AND paid < total
+                  AND deleted_at IS NULL) AS udhaar_count,
+               (SELECT COUNT(*)
+                FROM vouchers
+                WHERE type IN ('quotation', 'proforma', 'sales_order', 'delivery_challan', 'sale', 'credit_note')
+                  AND status = 'cancelled'
+                  AND deleted_at IS NULL) AS cancelled_count)",
                                {day, weekStart(day)})[0];
     return {r["all_count"].toInt(), r["today_count"].toInt(), r["week_count"].toInt(),
             r["udhaar_count"].toInt(), r["cancelled_count"].toInt()};

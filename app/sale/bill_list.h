@@ -47,9 +47,9 @@ std::string weekStart(std::string_view date);
 std::string billSearchText(std::string_view typed);
 
 // Newest first (date, then id), at most `limit` rows. A search matches a
-// number beginning with it, a party name (as stored on the bill, the party's
-// own or its local name) holding it, or a phone beginning with it; what was
-// typed is matched literally, "%" and "_" included.
+// number beginning with it, a party whose name or local name holds it or
+// whose phone begins with it, or a walk-in bill whose typed name holds it;
+// what was typed is matched literally, "%" and "_" included.
 std::vector<BillRow> listBills(db::Conn& book, BillFilter filter, std::string_view search,
                                int limit, const Clock& clock);
 

@@ -113,6 +113,30 @@ TEST_F(BillList, SearchByNumberNameAndPhone) {
 
     book.exec("UPDATE vouchers SET number = '10%off' WHERE id = " + std::to_string(walkIn.id));
     EXPECT_EQ(ids(BillFilter::All, "10%"), std::vector<std::int64_t>{walkIn.id});
+
+    book.exec("UPDATE vouchers SET party_name = 'Suresh ji' WHERE id = " + std::to_string(walkIn.id));
+    EXPECT_EQ(ids(BillFilter::All, "sure"), std::vector<std::int64_t>{walkIn.id});
+}
+
+// A search matching thousands of bills is found another way than a rare
+// one; both must give the same newest page, chips applied.
+TEST_F(BillList, SearchMatchingThousandsOfBills) {
+    const auto first = make(VoucherType::Sale, "2026-12-01", ramesh);
+    book.exec(R"(
+        WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3200)
+        INSERT INTO vouchers (type, fy_id, number, seq, date, party_id, party_name, total, paid, status,
+                              created_at, updated_at, created_by, version)
+        SELECT type, fy_id, 'X' || i, seq + i, date(date, '-' || (i % 200 + 1) || ' days'), party_id,
+               party_name, total, paid, CASE WHEN i % 7 = 0 THEN 'cancelled' ELSE status END, created_at,
+               updated_at, created_by, version
+        FROM vouchers, n
+        WHERE id = )" + std::to_string(first.id));
+    const auto newest = ids(BillFilter::All, "98765");
+    ASSERT_EQ(newest.size(), 60u);
+    EXPECT_EQ(newest.front(), first.id);
+    EXPECT_EQ(newest, ids(BillFilter::All, ""));
+    EXPECT_EQ(ids(BillFilter::Cancelled, "98765"), ids(BillFilter::Cancelled, ""));
+    EXPECT_EQ(ids(BillFilter::All, "X3199").size(), 1u);
 }
 
 TEST_F(BillList, NewestFirstUpToTheLimit) {

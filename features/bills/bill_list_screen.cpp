@@ -75,7 +75,7 @@ constexpr Tool kTools[] = {
 }  // namespace
 
 BillListScreen::BillListScreen(const shell::ScreenContext& context, QWidget* parent)
-    : QWidget(parent), m_ctx(context), m_query(context.ui.current, {}) {
+    : QWidget(parent), m_ctx(context), m_query(context.ui.current, {}), m_head(context.ui.current, {}) {
     setObjectName("billList");
     const auto& ui = m_ctx.ui;
     auto* layout = new QVBoxLayout(this);
@@ -180,6 +180,8 @@ BillListScreen::BillListScreen(const shell::ScreenContext& context, QWidget* par
     connect(m_list, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) { open(item); });
     connect(&m_query, &shell::LiveQueryBase::dataChanged, this, [this] { render(); });
     connect(&m_query, &shell::LiveQueryBase::failed, this, [this] { say(m_ctx.ui.errorText(m_query.error())); });
+    connect(&m_head, &shell::LiveQueryBase::dataChanged, this, [this] { renderHead(); });
+    connect(&m_head, &shell::LiveQueryBase::failed, this, [this] { say(m_ctx.ui.errorText(m_head.error())); });
     shell::addScreenKey(m_ctx.keys, this, {"Ctrl+F"}, [this] {
         m_search->setFocus();
         m_search->selectAll();
@@ -190,6 +192,11 @@ BillListScreen::BillListScreen(const shell::ScreenContext& context, QWidget* par
     m_chips->setChips({{"all", billsText(ui, "chipAll")}}, "all");
     requery();
     m_query.start();
+    const app::Clock* clock = &m_ctx.ui.clock;
+    m_head.setQuery([clock](app::db::Session& s) {
+        return BillListHead{billCounts(s, *clock), app::company::readSwitches(s)};
+    });
+    m_head.start();
 }
 
 void BillListScreen::requery() {
@@ -198,11 +205,7 @@ void BillListScreen::requery() {
     const int limit = m_limit;
     const app::Clock* clock = &m_ctx.ui.clock;
     m_query.setQuery([filter, search, limit, clock](app::db::Session& s) {
-        BillListData got;
-        got.rows = listBills(s, filter, search, limit, *clock);
-        got.counts = billCounts(s, *clock);
-        got.switches = app::company::readSwitches(s);
-        return got;
+        return listBills(s, filter, search, limit, *clock);
     });
 }
 
@@ -211,31 +214,36 @@ void BillListScreen::say(const QString& text) {
     m_message->setVisible(!text.isEmpty());
 }
 
-void BillListScreen::render() {
-    const auto shown = m_query.data();
-    if (!shown) return;
+void BillListScreen::renderHead() {
+    const auto head = m_head.data();
+    if (!head) return;
     const auto& ui = m_ctx.ui;
     for (const auto& [key, button] : m_switchButtons) {
-        const auto it = shown->switches.find(key);
-        button->setVisible(it != shown->switches.end() && it->second);
+        const auto it = head->switches.find(key);
+        button->setVisible(it != head->switches.end() && it->second);
     }
     const auto chip = [&](const char* key, std::int64_t count) {
         return billsText(ui, "chipWithCount", {{"label", billsText(ui, key).toStdString()}, {"n", count}});
     };
-    const auto& c = shown->counts;
+    const auto& c = head->counts;
     m_chips->setChips({{"all", chip("chipAll", c.all)},
                        {"today", chip("chipToday", c.today)},
                        {"week", chip("chipWeek", c.week)},
                        {"udhaar", chip("chipUdhaar", c.udhaar)},
                        {"cancelled", chip("chipCancelled", c.cancelled)}},
                       filterCode(m_filter));
+}
 
+void BillListScreen::render() {
+    const auto shown = m_query.data();
+    if (!shown) return;
+    const auto& ui = m_ctx.ui;
     const std::int64_t keep = m_list->currentItem() ? m_list->currentItem()->data(kIdRole).toLongLong() : 0;
     const std::string today = app::today(ui.clock);
     m_list->setUpdatesEnabled(false);
     m_list->clear();
     QListWidgetItem* select = nullptr;
-    for (const auto& row : shown->rows) {
+    for (const auto& row : *shown) {
         const bool cancelled = row.status == "cancelled";
         QString number = "#" + QString::fromStdString(row.number);
         if (cancelled) number = struck(number);
@@ -259,7 +267,7 @@ void BillListScreen::render() {
     if (select) m_list->setCurrentItem(select);
     m_list->setUpdatesEnabled(true);
 
-    const bool none = shown->rows.empty();
+    const bool none = shown->empty();
     m_list->setVisible(!none);
     m_empty->setVisible(none);
     const QString query = QString::fromStdString(billSearchText(m_search->text().toStdString()));
@@ -271,11 +279,11 @@ void BillListScreen::render() {
         m_emptyTitle->setText(billsText(ui, "noMatch", {{"query", query.toStdString()}}));
         m_emptyBody->hide();
     }
-    m_more->setVisible(static_cast<int>(shown->rows.size()) >= m_limit);
-    m_summary->setText(billsText(ui, "billCount", {{"count", static_cast<std::int64_t>(shown->rows.size())}}) +
+    m_more->setVisible(static_cast<int>(shown->size()) >= m_limit);
+    m_summary->setText(billsText(ui, "billCount", {{"count", static_cast<std::int64_t>(shown->size())}}) +
                        " · " +
                        billsText(ui, "listTotal",
-                                 {{"amount", app::units::formatMoney(app::Paise{listTotalRupees(shown->rows) * 100},
+                                 {{"amount", app::units::formatMoney(app::Paise{listTotalRupees(*shown) * 100},
                                                                      app::units::kInr0)}}));
 }
 

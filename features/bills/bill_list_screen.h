@@ -15,13 +15,13 @@
 
 namespace features::bills {
 
-// Everything the list shows at once: one page of rows, the chip counts and
-// the shop's switches for the buttons above.
-struct BillListData {
-    std::vector<app::sale::BillRow> rows;
+// What the list shows above its rows: the chip counts and the shop's
+// switches for the buttons. Kept apart from the rows, so that a keystroke in
+// the search asks only for the rows.
+struct BillListHead {
     app::sale::BillCounts counts;
     std::map<std::string, bool> switches;
-    bool operator==(const BillListData&) const = default;
+    bool operator==(const BillListHead&) const = default;
 };
 
 // "All bills": every sale document, newest first, with a search and chips.
@@ -36,12 +36,14 @@ protected:
 private:
     void requery();
     void render();
+    void renderHead();
     void open(QListWidgetItem* item);
     void newBill();
     void say(const QString& text);
 
     shell::ScreenContext m_ctx;
-    shell::LiveQuery<BillListData> m_query;
+    shell::LiveQuery<std::vector<app::sale::BillRow>> m_query;
+    shell::LiveQuery<BillListHead> m_head;
     app::sale::BillFilter m_filter = app::sale::BillFilter::All;
     int m_limit = app::sale::kBillPage;
 

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
@@ -25,6 +26,7 @@
 #include "app/stock/rates.h"
 #include "app/stock/stock_list.h"
 #include "app/units/parse.h"
+#include "features/bills/bills_ui.h"
 #include "features/parties/party_picker.h"
 #include "features/sale/bill_dialogs.h"
 #include "features/sale/details_panel.h"
@@ -1120,7 +1122,6 @@ void BillScreen::setPay(Pay pay) {
 }
 
 void BillScreen::save(bool print) {
-    (void)print;  // printing joins the save once bills can be printed
     if (!m_loaded || m_saving) return;
     const auto& ui = m_ctx.ui;
     if (const auto problem = validatePayment(m_state, m_totals.total)) {
@@ -1177,8 +1178,8 @@ void BillScreen::save(bool print) {
 }
 
 void BillScreen::saved(const SavedBill& done, bool print) {
-    (void)print;
     const auto& ui = m_ctx.ui;
+    if (print) printSaved(done.result.voucherId);
     const auto& result = done.result;
     savedKeys().insert(m_key);
     const std::int64_t user = userId();
@@ -1259,7 +1260,18 @@ void BillScreen::startFresh() {
     m_itemBox->input()->setFocus();
 }
 
-void BillScreen::printAgain() { say(saleText(m_ctx.ui, "nothingToPrint")); }
+// The print dialog may outlive this screen (a changed bill moves on to its
+// view): it hangs on the window, and its words reach the screen only while
+// the screen is there.
+std::function<void(const QString&)> BillScreen::sayLater() {
+    return [screen = QPointer<BillScreen>(this)](const QString& text) {
+        if (screen) screen->say(text);
+    };
+}
+
+void BillScreen::printSaved(std::int64_t voucherId) { bills::printBill(m_ctx, window(), voucherId, {}, sayLater()); }
+
+void BillScreen::printAgain() { bills::printLastBill(m_ctx, window(), sayLater()); }
 
 void BillScreen::hold() {
     if (!m_loaded || m_saving) return;

@@ -120,6 +120,8 @@ private:
     void switchToHeld(int position);
     void openStored(const shell::NavEntry& target);
     void printAgain();
+    void printSaved(std::int64_t voucherId);
+    std::function<void(const QString&)> sayLater();
 
     // Drafts.
     void scheduleDraft();

@@ -4,8 +4,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPrintDialog>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include "app/books/lifecycle.h"
 #include "app/sale/held_bills.h"
@@ -277,6 +279,31 @@ TEST(BillScreen, UndoAfterSaveBringsTheBillBack) {
     ASSERT_EQ(back->state().lines.size(), 1u);
     EXPECT_EQ(back->state().lines[0].qty, app::MilliQty{2000});
     EXPECT_EQ(p.message(), QString("Bill #%1 is undone. It is back on screen to fix.").arg(QString::fromStdString(number)));
+}
+
+// Ctrl+P saves the bill and offers it to the printer; a cancelled print
+// dialog leaves the bill saved and says nothing was sent.
+TEST(BillScreen, SaveAndPrintWithTheDialogCancelled) {
+    Program p;
+    auto* bill = p.openBill();
+    ASSERT_NE(bill, nullptr);
+    p.addByName(bill, "sugar", "1");
+    int dialogs = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QPrintDialog*>(w); d && d->isVisible()) {
+                ++dialogs;
+                d->reject();
+            }
+    });
+    closer.start(20);
+    const auto before = p.count("SELECT count(*) FROM vouchers WHERE type = 'sale' AND status = 'active'");
+    p.key(Qt::Key_P, Qt::ControlModifier);
+    ASSERT_TRUE(tarlo::test::waitFor([&] { return dialogs > 0; }));
+    EXPECT_EQ(p.count("SELECT count(*) FROM vouchers WHERE type = 'sale' AND status = 'active'"), before + 1);
+    EXPECT_TRUE(bill->state().lines.empty());
+    EXPECT_FALSE(p.message().contains("printer"));
 }
 
 // Changing a saved bill opens it as it was, keeps its number and date, and
