@@ -1,6 +1,7 @@
 // tarlo_shot: pictures of the program's pages and screens, made without a
 // display, for checking each size, language, scale and theme by eye, and
 // for finding texts that do not fit.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
@@ -14,7 +15,11 @@
 #include <map>
 #include <optional>
 
+#include "app/core/clock.h"
+#include "app/parties/party_search.h"
+#include "app/sale/billing_items.h"
 #include "app/sale/drafts.h"
+#include "features/sale/bill_screen.h"
 #include "host/application.h"
 #include "host/screen_shots.h"
 #include "shell/text_fit.h"
@@ -104,17 +109,55 @@ void writeSaleDraft(ShotProgram& shot, const QString& file) {
         throw Failure("the draft is not a JSON object with a key: " + file.toStdString());
     if (const QString error = shot.reach({"home", nlohmann::json::object()}); !error.isEmpty())
         throw Failure(error.toStdString());
-    const auto record = app::sale::saleDraftRecord(json["key"].get<std::string>(),
-                                                   app::sale::salePayloadFromJson(json.value("payload", nlohmann::json::object())));
+    auto payload = app::sale::salePayloadFromJson(json.value("payload", nlohmann::json::object()));
     app::SystemClock clock;
     shot.program().current.get()->run([&](app::db::Session& s) {
+        // Ids differ from shop to shop: a draft may name its party and items
+        // instead, and they are found here by name.
+        auto& state = payload.state;
+        if (!state.partyId && !state.partyName.empty())
+            for (const auto& party : app::parties::listPartyRows(s))
+                if (party.name == state.partyName) state.partyId = party.id;
+        const auto items = app::sale::loadBillingItems(s, app::today(clock));
+        for (auto& line : state.lines)
+            if (!line.itemId)
+                for (const auto& item : items)
+                    if (item.name == line.name) line.itemId = item.id;
+        const auto record = app::sale::saleDraftRecord(json["key"].get<std::string>(), payload);
         s.transaction([&](app::db::Tx& tx) { app::sale::writeDraft(tx, record, clock); });
     }).get();
+}
+
+// The draft saved as a bill by its own Save button on the bill screen, so
+// that the bill list and view have a bill to show.
+void saveSaleDraft(ShotProgram& shot, const QString& file) {
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly)) throw Failure("could not read " + file.toStdString());
+    const auto key = nlohmann::json::parse(in.readAll().toStdString(), nullptr, false).value("key", "");
+    if (const QString error = shot.reach({"sale.bill", {{"draftKey", key}}}); !error.isEmpty())
+        throw Failure(error.toStdString());
+    auto& window = shot.program().window;
+    QElapsedTimer waited;
+    waited.start();
+    features::sale::BillScreen* bill = nullptr;
+    while (!(bill = window.findChild<features::sale::BillScreen*>()) || !bill->isLoaded() ||
+           bill->state().lines.empty()) {
+        if (waited.elapsed() > 20000) throw Failure("the draft did not open on the bill screen");
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
+    auto* save = bill->findChild<QAbstractButton*>("saveBill");
+    if (!save) throw Failure("the bill screen has no save button");
+    save->click();
+    while (!bill->state().lines.empty()) {
+        if (waited.elapsed() > 20000) throw Failure("the bill was not saved");
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    }
 }
 
 int single(const QCommandLineParser& options, const Look& look, const Target& target) {
     ShotProgram shot(look);
     if (options.isSet("sale-draft")) writeSaleDraft(shot, options.value("sale-draft"));
+    if (options.isSet("save-sale-draft")) saveSaleDraft(shot, options.value("sale-draft"));
     if (const QString error = shot.reach(target); !error.isEmpty())
         throw Failure(error.toStdString());
     QString focusError;
@@ -327,6 +370,7 @@ int main(int argc, char** argv) {
         {"list", "List every target and quit."},
         {"sale-draft", "Write this sale draft (JSON: key, payload) into the shop before the screen opens.",
          "FILE"},
+        {"save-sale-draft", "Save the --sale-draft as a bill on the bill screen before the screen opens."},
     });
     // How --all hands one look to a process of its own.
     QCommandLineOption lookJson("look-json",

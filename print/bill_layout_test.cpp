@@ -247,6 +247,21 @@ TEST_F(BillLayoutTest, PdfTextReadsBackAsTyped) {
     EXPECT_FALSE(hindi.contains(QChar(0xFFFD)));
 }
 
+// With TARLO_PRINT_SAMPLES naming a folder, the 12-line sample bill is
+// written there as a PDF on each paper in English and Hindi, for whoever
+// wants to look at them (pdftoppm turns them into pictures).
+TEST_F(BillLayoutTest, SamplePdfsWhenAsked) {
+    const QString folder = qEnvironmentVariable("TARLO_PRINT_SAMPLES");
+    if (folder.isEmpty()) GTEST_SKIP() << "TARLO_PRINT_SAMPLES names no folder";
+    for (const Paper paper : {Paper::A4, Paper::A5, Paper::Roll80, Paper::Roll58})
+        for (const Language language : {Language::En, Language::Hi}) {
+            const QString name = QString("print-%1-%2.pdf")
+                                     .arg(QString::fromStdString(std::string(app::print::paperCode(paper))),
+                                          language == Language::En ? "en" : "hi");
+            EXPECT_TRUE(printToPdf(billLayout(sampleBill(12, language), paper, texts()), QDir(folder).filePath(name)));
+        }
+}
+
 TEST_F(BillLayoutTest, PdfReplacesAnEarlierFileAndLeavesNothingElse) {
     QTemporaryDir dir;
     const QString pdf = dir.filePath("bill.pdf");
