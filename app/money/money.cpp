@@ -208,7 +208,7 @@ void undoMoney(db::Tx& tx, const RecordedMoney& recorded, std::int64_t userId,
     }
     const auto maker = tx.select("SELECT created_by FROM vouchers WHERE id = ?",
                                  {recorded.voucherId});
-    if (maker.empty()) throw AppError("billGone");
+    if (maker.empty()) throw AppError("entryGone");
     const bool own = maker[0]["created_by"].optInt() == userId;
     posting::cancelVoucher(tx, recorded.voucherId,
                            {.reason = "undo",
@@ -238,7 +238,7 @@ posting::CreateResult recordContra(db::Tx& tx, const ContraMove& move, std::int6
 void undoContra(db::Tx& tx, std::int64_t voucherId, std::int64_t userId,
                 std::optional<std::string_view> ownerPin, const Clock& clock) {
     const auto maker = tx.select("SELECT created_by FROM vouchers WHERE id = ?", {voucherId});
-    if (maker.empty()) throw AppError("billGone");
+    if (maker.empty()) throw AppError("entryGone");
     const bool own = maker[0]["created_by"].optInt() == userId;
     posting::cancelVoucher(tx, voucherId,
                            {.reason = "undo",
