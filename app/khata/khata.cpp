@@ -136,34 +136,27 @@ Paise applyRunningBalance(std::vector<KhataRow>& rows, Paise opening) {
 
 std::vector<KhataEntry> listKhata(db::Conn& book) {
     std::vector<KhataEntry> out;
-    // The sums and dates are read once for all parties, by ledger and by
-    // party, rather than one subquery per party.
+    // Per party, through the indexes on (ledger_id, date, amount) and
+    // (party_id, date): only the parties' own entries are read, never the
+    // cash, sales and tax ledgers that hold most of the book.
     for (const auto& r : book.select(R"(
-            WITH sums AS (
-                SELECT ledger_id, sum(amount) AS total
-                FROM ledger_entries
-                GROUP BY ledger_id
-            ),
-            latest AS (
-                SELECT party_id, max(date) AS last_date
-                FROM vouchers
-                WHERE party_id IS NOT NULL
-                  AND status = 'active'
-                  AND deleted_at IS NULL
-                GROUP BY party_id
-            )
             SELECT p.id, p.ledger_id, p.name, p.name_local, p.phone, p.kind, p.group_id,
                    (SELECT a.city
                     FROM party_addresses a
                     WHERE a.party_id = p.id
                     ORDER BY a.is_default DESC, a.id
                     LIMIT 1) AS city,
-                   coalesce(l.opening_balance, 0) + coalesce(s.total, 0) AS balance,
-                   lt.last_date
+                   coalesce(l.opening_balance, 0)
+                   + (SELECT coalesce(sum(e.amount), 0) FROM ledger_entries e WHERE e.ledger_id = p.ledger_id) AS balance,
+                   (SELECT v.date
+                    FROM vouchers v
+                    WHERE v.party_id = p.id
+                      AND v.status = 'active'
+                      AND v.deleted_at IS NULL
+                    ORDER BY v.date DESC
+                    LIMIT 1) AS last_date
             FROM parties p
             LEFT JOIN ledgers l ON l.id = p.ledger_id
-            LEFT JOIN sums s ON s.ledger_id = p.ledger_id
-            LEFT JOIN latest lt ON lt.party_id = p.id
             WHERE p.deleted_at IS NULL
             ORDER BY balance DESC, p.name, p.id)"))
         out.push_back({.partyId = r["id"].toInt(),
