@@ -104,7 +104,7 @@ void logCheque(db::Tx& tx, std::string action, std::int64_t chequeId, const std:
                          .action = std::move(action),
                          .entity = "cheque",
                          .entityId = chequeId,
-                         .summary = "cheque " + number,
+                         .summary = number,
                          .details = std::nullopt},
                         clock);
 }

@@ -201,10 +201,8 @@ void undoMoney(db::Tx& tx, const RecordedMoney& recorded, std::int64_t userId,
                std::optional<std::string_view> ownerPin, const Clock& clock) {
     if (recorded.chequeId) {
         const auto rows = tx.select("SELECT status FROM cheques WHERE id = ?", {*recorded.chequeId});
-        if (!rows.empty()) {
-            const std::string status = rows[0]["status"].toText();
-            if (status != "cancelled" && !isOpenStatus(status)) throw AppError("chequeNotOpen");
-        }
+        if (!rows.empty() && !isOpenStatus(rows[0]["status"].toText()))
+            throw AppError("chequeNotOpen");
     }
     const auto maker = tx.select("SELECT created_by FROM vouchers WHERE id = ?",
                                  {recorded.voucherId});
@@ -265,7 +263,7 @@ std::int64_t addBankAccount(db::Tx& tx, const NewBankAccount& account, std::int6
                     nowIso(clock)})
             .lastInsertId;
     safety::logActivity(
-        tx, {userId, "ledger.create", "ledger", id, name, std::nullopt}, clock);
+        tx, {userId, "bank.add", "ledger", id, name, std::nullopt}, clock);
     return id;
 }
 
