@@ -137,6 +137,11 @@ bool isOpenStatus(std::string_view status) {
     return status == "pending" || status == "deposited";
 }
 
+void requireChequeOpen(db::Conn& book, std::int64_t chequeId) {
+    const auto rows = book.select("SELECT status FROM cheques WHERE id = ?", {chequeId});
+    if (!rows.empty() && !isOpenStatus(rows[0]["status"].toText())) throw AppError("chequeNotOpen");
+}
+
 std::int64_t insertCheque(db::Tx& tx, const NewCheque& cheque, const Clock& clock) {
     const std::string number = utf8::trimmed(cheque.number);
     if (number.empty()) throw AppError("chequeNumberNeeded");

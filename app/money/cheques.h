@@ -50,6 +50,10 @@ struct ChequeRow {
 };
 
 bool isOpenStatus(std::string_view status);
+// Refuses with `chequeNotOpen` once the cheque was cleared, bounced or
+// cancelled: taking back the entry that carried it would leave a bounce
+// journal, or a cleared cheque, for money the books no longer hold.
+void requireChequeOpen(db::Conn& book, std::int64_t chequeId);
 
 // The newest cheque a voucher carried, not counting one cancelled since.
 std::optional<ChequeRow> chequeOfVoucher(db::Conn& book, std::int64_t voucherId);

@@ -199,11 +199,7 @@ RecordedMoney recordMoney(db::Tx& tx, const MoneyMovement& m, std::int64_t userI
 
 void undoMoney(db::Tx& tx, const RecordedMoney& recorded, std::int64_t userId,
                std::optional<std::string_view> ownerPin, const Clock& clock) {
-    if (recorded.chequeId) {
-        const auto rows = tx.select("SELECT status FROM cheques WHERE id = ?", {*recorded.chequeId});
-        if (!rows.empty() && !isOpenStatus(rows[0]["status"].toText()))
-            throw AppError("chequeNotOpen");
-    }
+    if (recorded.chequeId) requireChequeOpen(tx, *recorded.chequeId);
     const auto maker = tx.select("SELECT created_by FROM vouchers WHERE id = ?",
                                  {recorded.voucherId});
     if (maker.empty()) throw AppError("entryGone");

@@ -216,6 +216,7 @@ UndoneSave undoSaleSave(db::Tx& tx, const SaveUndo& undo, std::int64_t userId,
         return out;
     }
 
+    if (undo.chequeMade) money::requireChequeOpen(tx, *undo.chequeMade);
     posting::cancelVoucher(
         tx, undo.voucherId,
         {.reason = "undo", .userId = userId, .ownerPin = pin, .as = posting::CancelAs::UndoOfSave},
