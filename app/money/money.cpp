@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "app/company/chart.h"
+#include "app/company/financial_year.h"
 #include "app/company/settings.h"
 #include "app/core/errors.h"
 #include "app/core/utf8.h"
@@ -247,6 +248,12 @@ std::int64_t addBankAccount(db::Tx& tx, const NewBankAccount& account, std::int6
     users::requirePermission(tx, userId, "money.out", ownerPin, clock);
     const std::string name = utf8::trimmed(account.name);
     if (name.empty()) throw AppError("bankNameNeeded");
+    // The balance today stands as the ledger's opening, a figure of the day
+    // the books begin; once that year is closed its balance sheet is final.
+    if (account.opening.count() != 0) {
+        const auto begin = tx.select("SELECT books_begin FROM company WHERE id = 1");
+        if (!begin.empty()) company::checkYearOpen(tx, begin[0]["books_begin"].toText());
+    }
     std::string ifsc = utf8::trimmed(account.ifsc);
     std::transform(ifsc.begin(), ifsc.end(), ifsc.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });

@@ -238,6 +238,16 @@ TEST_F(Money, ABankAccountStartsWithItsBalanceAndIsListedAfterCash) {
                   addBankAccount(tx, {.name = "  "}, owner, std::nullopt, book.clock);
               }),
               "bankNameNeeded");
+
+    book.exec("UPDATE financial_years SET is_locked = 1");
+    const auto before = book.count("SELECT count(*) FROM ledgers");
+    EXPECT_NE(refusal([&](db::Tx& tx) {
+                  addBankAccount(tx, {.name = "Axis", .opening = Paise{100}}, owner, std::nullopt,
+                                 book.clock);
+              }),
+              "")
+        << "an opening balance would move a closed year's balance sheet";
+    EXPECT_EQ(book.count("SELECT count(*) FROM ledgers"), before);
 }
 
 TEST_F(Money, RecentVouchersNameTheCounterLedger) {
