@@ -130,11 +130,12 @@ void BM_KhataTimeline(benchmark::State& state) {
     std::size_t shown = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        const auto rows = b.book->run([&](app::db::Session& s) {
-                                    auto list = app::khata::partyTimeline(s, ledger);
-                                    app::khata::applyRunningBalance(list, app::Paise{0});
-                                    return list;
-                                })
+        const auto rows = b.book
+                              ->run([&](app::db::Session& s) {
+                                  auto list = app::khata::partyTimeline(s, ledger);
+                                  app::khata::applyRunningBalance(list, app::Paise{0});
+                                  return list;
+                              })
                               .get();
         us.push_back(microsSince(t0));
         shown = rows.size();

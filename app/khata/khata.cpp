@@ -23,7 +23,9 @@ std::optional<std::int64_t> daysSince(std::string_view today, const std::string&
     return std::max<std::int64_t>(0, days);
 }
 
-std::string firstOfMonth(std::string_view date) { return std::string(date.substr(0, 8)) + "01"; }
+std::string firstOfMonth(std::string_view date) {
+    return std::string(date.substr(0, 8)) + "01";
+}
 
 std::string yearStart(std::string_view date) {
     const int y = std::stoi(std::string(date.substr(0, 4)));
@@ -197,11 +199,14 @@ std::optional<Statement> loadStatement(db::Conn& book, std::int64_t partyId,
     s.from = from;
     s.to = to;
     s.opening = Paise{r["opening"].toInt()};
-    if (const auto ledger = r["ledger_id"].optInt()) s.rows = partyTimeline(book, *ledger, from, to);
+    if (const auto ledger = r["ledger_id"].optInt())
+        s.rows = partyTimeline(book, *ledger, from, to);
     s.closing = applyRunningBalance(s.rows, s.opening);
     for (const auto& row : s.rows) {
-        if (row.amount.count() > 0) s.totalUp += row.amount;
-        else s.totalDown -= row.amount;
+        if (row.amount.count() > 0)
+            s.totalUp += row.amount;
+        else
+            s.totalDown -= row.amount;
     }
     return s;
 }

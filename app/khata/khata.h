@@ -78,7 +78,7 @@ struct KhataEntry {
     std::string name{}, nameLocal{}, phone{};
     parties::PartyKind kind = parties::PartyKind::Customer;
     std::optional<std::int64_t> groupId{};
-    std::string city{};      // of the first address, the default one first
+    std::string city{};  // of the first address, the default one first
     Paise balance{0};
     std::string lastDate{};  // of its latest active voucher; empty when none
     bool operator==(const KhataEntry&) const = default;

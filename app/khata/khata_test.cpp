@@ -37,23 +37,26 @@ protected:
         line.qty = MilliQty{1000};
         line.rate = Paise{total};
         in.lines.push_back(line);
-        if (paidCash > 0) in.payments.push_back({.mode = PaymentMode::Cash, .amount = Paise{paidCash}});
-        return book.tx([&](db::Tx& tx) {
-                   return posting::createVoucher(tx, in, {.userId = owner}, book.clock);
-               })
+        if (paidCash > 0)
+            in.payments.push_back({.mode = PaymentMode::Cash, .amount = Paise{paidCash}});
+        return book
+            .tx([&](db::Tx& tx) {
+                return posting::createVoucher(tx, in, {.userId = owner}, book.clock);
+            })
             .id;
     }
     std::int64_t money(money::Direction direction, std::int64_t party, const std::string& date,
                        std::int64_t amount, const std::string& note = "") {
-        return book.tx([&](db::Tx& tx) {
-                   return money::recordMoney(tx,
-                                             {.direction = direction,
-                                              .date = date,
-                                              .partyId = party,
-                                              .amount = Paise{amount},
-                                              .note = note},
-                                             owner, std::nullopt, book.clock);
-               })
+        return book
+            .tx([&](db::Tx& tx) {
+                return money::recordMoney(tx,
+                                          {.direction = direction,
+                                           .date = date,
+                                           .partyId = party,
+                                           .amount = Paise{amount},
+                                           .note = note},
+                                          owner, std::nullopt, book.clock);
+            })
             .voucherId;
     }
     std::int64_t ledgerOf(std::int64_t party) {
@@ -152,10 +155,8 @@ TEST_F(Khata, CreditIsOverOnlyStrictlyAboveTheLimit) {
     };
     const Case cases[] = {
         {150000, 100, MeterTone::Bad},  // ₹500 over a ₹1,000 limit, a full red bar
-        {100000, 100, MeterTone::Warning},
-        {80001, 80, MeterTone::Warning},
-        {80000, 80, MeterTone::Good},
-        {0, 2, MeterTone::Good},
+        {100000, 100, MeterTone::Warning}, {80001, 80, MeterTone::Warning},
+        {80000, 80, MeterTone::Good},      {0, 2, MeterTone::Good},
         {-5000, 2, MeterTone::Good},
     };
     for (const auto& c : cases) {
@@ -177,9 +178,8 @@ TEST_F(Khata, StatementOpensWithEverythingBeforeAndClosesOnTheKhataBalance) {
     trade(VoucherType::Sale, ramesh, "2026-12-02", 30000, 10000);
     money(money::Direction::In, ramesh, "2026-12-14", 4000);
 
-    const auto s = book.session([&](db::Session& b) {
-        return *loadStatement(b, ramesh, "2026-12-01", "2026-12-14");
-    });
+    const auto s = book.session(
+        [&](db::Session& b) { return *loadStatement(b, ramesh, "2026-12-01", "2026-12-14"); });
     EXPECT_EQ(s.opening, Paise{12500});
     ASSERT_EQ(s.rows.size(), 3u);
     EXPECT_EQ(s.rows.front().balance, Paise{42500});
@@ -188,12 +188,12 @@ TEST_F(Khata, StatementOpensWithEverythingBeforeAndClosesOnTheKhataBalance) {
     EXPECT_EQ(s.totalUp, Paise{30000});
     EXPECT_EQ(s.totalDown, Paise{14000});
 
-    const auto empty = book.session([&](db::Session& b) {
-        return *loadStatement(b, ramesh, "2027-01-01", "2027-01-31");
-    });
+    const auto empty = book.session(
+        [&](db::Session& b) { return *loadStatement(b, ramesh, "2027-01-01", "2027-01-31"); });
     EXPECT_TRUE(empty.rows.empty());
     EXPECT_EQ(empty.closing, empty.opening);
-    EXPECT_FALSE(book.session([&](db::Session& b) { return loadStatement(b, 999, "2026-12-01", "2026-12-14"); }));
+    EXPECT_FALSE(book.session(
+        [&](db::Session& b) { return loadStatement(b, 999, "2026-12-01", "2026-12-14"); }));
 }
 
 TEST(StatementPresets, RangesFollowTheCalendarAndTheFinancialYear) {
@@ -222,13 +222,16 @@ TEST(StatementPresets, RangesFollowTheCalendarAndTheFinancialYear) {
 }
 
 TEST_F(Khata, DuesListCustomersWhoOweWithDaysSinceTheyPaidAndBought) {
-    const auto advance = book.tx([&](db::Tx& tx) { return tarlo::test::addParty(tx, {.name = "Advance Wala"}); });
-    const auto quiet = book.tx([&](db::Tx& tx) { return tarlo::test::addParty(tx, {.name = "Quiet"}); });
+    const auto advance =
+        book.tx([&](db::Tx& tx) { return tarlo::test::addParty(tx, {.name = "Advance Wala"}); });
+    const auto quiet =
+        book.tx([&](db::Tx& tx) { return tarlo::test::addParty(tx, {.name = "Quiet"}); });
     trade(VoucherType::Sale, ramesh, "2026-12-14", 50000, 0);
     money(money::Direction::In, ramesh, "2026-12-04", 1000);
     money(money::Direction::In, ramesh, "2026-12-16", 1000);  // dated ahead: never below 0
     money(money::Direction::In, advance, "2026-12-01", 20000);
-    book.exec("UPDATE ledgers SET opening_balance = 9000 WHERE id = " + std::to_string(ledgerOf(quiet)));
+    book.exec("UPDATE ledgers SET opening_balance = 9000 WHERE id = " +
+              std::to_string(ledgerOf(quiet)));
     trade(VoucherType::Purchase, gupta, "2026-12-01", 70000, 0);
     money(money::Direction::Out, gupta, "2026-12-02", 80000);  // the supplier now owes the shop
 
@@ -262,13 +265,18 @@ TEST_F(Khata, RemindingTwiceKeepsOneRowAndUntickingRemovesIt) {
 }
 
 TEST_F(Khata, KhataListsLivePartiesByBalanceWithCityAndLastEntry) {
-    const auto gone = book.tx([&](db::Tx& tx) { return tarlo::test::addParty(tx, {.name = "Gone"}); });
-    book.exec("UPDATE parties SET deleted_at = '2026-12-01T00:00:00.000Z' WHERE id = " + std::to_string(gone));
+    const auto gone =
+        book.tx([&](db::Tx& tx) { return tarlo::test::addParty(tx, {.name = "Gone"}); });
+    book.exec("UPDATE parties SET deleted_at = '2026-12-01T00:00:00.000Z' WHERE id = " +
+              std::to_string(gone));
     book.exec("INSERT INTO party_addresses (party_id, city, is_default) VALUES (" +
-              std::to_string(ramesh) + ", 'Thane', 0), (" + std::to_string(ramesh) + ", 'Pune', 1)");
+              std::to_string(ramesh) + ", 'Thane', 0), (" + std::to_string(ramesh) +
+              ", 'Pune', 1)");
     trade(VoucherType::Sale, ramesh, "2026-12-03", 10000, 0);
     const auto late = money(money::Direction::In, ramesh, "2026-12-09", 1000);
-    book.tx([&](db::Tx& tx) { money::undoMoney(tx, {.voucherId = late}, owner, std::nullopt, book.clock); });
+    book.tx([&](db::Tx& tx) {
+        money::undoMoney(tx, {.voucherId = late}, owner, std::nullopt, book.clock);
+    });
     trade(VoucherType::Purchase, gupta, "2026-12-05", 30000, 0);
 
     const auto list = book.session([&](db::Session& s) { return listKhata(s); });

@@ -41,8 +41,8 @@ StoredCheque readCheque(db::Conn& book, std::int64_t chequeId) {
     if (rows.empty()) throw AppError("chequeGone");
     const auto r = rows[0];
     StoredCheque c;
-    c.direction = r["direction"].toText() == "issued" ? ChequeDirection::Issued
-                                                      : ChequeDirection::Received;
+    c.direction =
+        r["direction"].toText() == "issued" ? ChequeDirection::Issued : ChequeDirection::Received;
     c.partyId = r["party_id"].optInt();
     c.voucherId = r["voucher_id"].optInt();
     c.number = r["number"].toText();
@@ -86,14 +86,14 @@ void leaveOpen(db::Tx& tx, std::int64_t chequeId, std::string_view status,
 // Puts back what an action changed, while the cheque still shows that action.
 void putStatusBack(db::Tx& tx, const ChequeUndo& undo, std::string_view expected,
                    const Clock& clock) {
-    const auto done = tx.execute(R"(
+    const auto done =
+        tx.execute(R"(
         UPDATE cheques
         SET status = ?, cleared_on = ?, deposit_date = ?, bounce_voucher_id = NULL, updated_at = ?
         WHERE id = ?
           AND status = ?)",
-                                 {undo.status.empty() ? std::string("pending") : undo.status,
-                                  undo.clearedOn, undo.depositDate, nowIso(clock), undo.chequeId,
-                                  expected});
+                   {undo.status.empty() ? std::string("pending") : undo.status, undo.clearedOn,
+                    undo.depositDate, nowIso(clock), undo.chequeId, expected});
     if (done.rowsAffected != 1) throw AppError("chequeNotOpen");
 }
 
@@ -149,13 +149,13 @@ std::int64_t insertCheque(db::Tx& tx, const NewCheque& cheque, const Clock& cloc
     if (cheque.depositDate) checkBookDate(*cheque.depositDate);
     const std::string now = nowIso(clock);
     return tx
-        .execute(R"(
+        .execute(
+            R"(
             INSERT INTO cheques (direction, party_id, number, bank_name, amount, cheque_date, deposit_date, status, bank_ledger_id, notes, created_at, updated_at)
             VALUES (?, ?, ?, ?, ?, ?, ?, 'pending', ?, ?, ?, ?))",
-                 {chequeDirectionCode(cheque.direction), cheque.partyId, number,
-                  db::trimmedOrNull(cheque.bankName), cheque.amount.count(), cheque.chequeDate,
-                  cheque.depositDate, cheque.bankLedgerId, db::trimmedOrNull(cheque.notes), now,
-                  now})
+            {chequeDirectionCode(cheque.direction), cheque.partyId, number,
+             db::trimmedOrNull(cheque.bankName), cheque.amount.count(), cheque.chequeDate,
+             cheque.depositDate, cheque.bankLedgerId, db::trimmedOrNull(cheque.notes), now, now})
         .lastInsertId;
 }
 
@@ -246,10 +246,11 @@ std::vector<ChequeListRow> listCheques(db::Conn& book) {
     return out;
 }
 
-std::vector<ChequeListRow> chequesDue(db::Conn& book, std::string_view date,
-                                      DueDirection direction, std::int64_t limit) {
+std::vector<ChequeListRow> chequesDue(db::Conn& book, std::string_view date, DueDirection direction,
+                                      std::int64_t limit) {
     std::vector<ChequeListRow> out;
-    for (const auto& r : book.select(R"(
+    for (const auto& r :
+         book.select(R"(
             SELECT c.id, c.direction, c.party_id, p.name AS party, c.number, c.bank_name, c.amount,
                    c.cheque_date, c.status, c.cleared_on, c.voucher_id, c.bounce_voucher_id
             FROM cheques c
@@ -259,8 +260,7 @@ std::vector<ChequeListRow> chequesDue(db::Conn& book, std::string_view date,
               AND (? = 'all' OR c.direction = 'received')
             ORDER BY c.cheque_date, c.id
             LIMIT ?)",
-                                     {date, direction == DueDirection::All ? "all" : "received",
-                                      limit}))
+                     {date, direction == DueDirection::All ? "all" : "received", limit}))
         out.push_back(listRow(r));
     return out;
 }
@@ -272,7 +272,9 @@ ChequeUndo markChequeDeposited(db::Tx& tx, std::int64_t chequeId, std::string_vi
     checkBookDate(depositDate);
     leaveOpen(tx, chequeId, "deposited", c.clearedOn, std::string(depositDate), clock);
     logCheque(tx, "cheque.deposit", chequeId, c.number, userId, clock);
-    return {.chequeId = chequeId, .status = c.status, .clearedOn = c.clearedOn,
+    return {.chequeId = chequeId,
+            .status = c.status,
+            .clearedOn = c.clearedOn,
             .depositDate = c.depositDate};
 }
 
@@ -290,7 +292,9 @@ ChequeUndo markChequeCleared(db::Tx& tx, std::int64_t chequeId, std::int64_t use
     users::requirePermission(tx, userId, handlingRight(c.direction));
     leaveOpen(tx, chequeId, "cleared", today(clock), c.depositDate, clock);
     logCheque(tx, "cheque.clear", chequeId, c.number, userId, clock);
-    return {.chequeId = chequeId, .status = c.status, .clearedOn = c.clearedOn,
+    return {.chequeId = chequeId,
+            .status = c.status,
+            .clearedOn = c.clearedOn,
             .depositDate = c.depositDate};
 }
 
@@ -332,11 +336,10 @@ ChequeUndo markChequeBounced(db::Tx& tx, std::int64_t chequeId, std::int64_t use
 
     leaveOpen(tx, chequeId, "bounced", c.clearedOn, c.depositDate, clock);
     const bool received = c.direction == ChequeDirection::Received;
-    posting::JournalInput journal{
-        .date = today(clock),
-        .entries = {{received ? partyLedger : bank, c.amount},
-                    {received ? bank : partyLedger, -c.amount}},
-        .narration = "Cheque " + c.number + " bounced"};
+    posting::JournalInput journal{.date = today(clock),
+                                  .entries = {{received ? partyLedger : bank, c.amount},
+                                              {received ? bank : partyLedger, -c.amount}},
+                                  .narration = "Cheque " + c.number + " bounced"};
     const auto posted = posting::createVoucher(tx, journal, {.userId = userId}, clock);
     tx.execute(R"(
         UPDATE cheques

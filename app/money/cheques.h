@@ -114,8 +114,7 @@ ChequeUndo markChequeCleared(db::Tx& tx, std::int64_t chequeId, std::int64_t use
 // Back to the status before, while the cheque is still as the action left it.
 void undoChequeDeposited(db::Tx& tx, const ChequeUndo& undo, std::int64_t userId,
                          const Clock& clock);
-void undoChequeCleared(db::Tx& tx, const ChequeUndo& undo, std::int64_t userId,
-                       const Clock& clock);
+void undoChequeCleared(db::Tx& tx, const ChequeUndo& undo, std::int64_t userId, const Clock& clock);
 
 // Needs `bill.cancel`. Posts a journal dated today: for a received cheque Dr
 // the party and Cr the money ledger the payment that carried it went to (the

@@ -25,16 +25,20 @@ protected:
 TEST_F(Cheques, ReceivedThenClearedThenUndone) {
     const auto done = record(chequeIn(40000));
     const auto vouchersBefore = book.count("SELECT count(*) FROM vouchers");
-    const auto undo =
-        book.tx([&](db::Tx& tx) { return markChequeCleared(tx, *done.chequeId, staff, book.clock); });
+    const auto undo = book.tx(
+        [&](db::Tx& tx) { return markChequeCleared(tx, *done.chequeId, staff, book.clock); });
     EXPECT_EQ(chequeStatus(*done.chequeId), "cleared");
-    EXPECT_EQ(book.select("SELECT cleared_on FROM cheques WHERE id = ?", {*done.chequeId})[0].at(0).toText(),
+    EXPECT_EQ(book.select("SELECT cleared_on FROM cheques WHERE id = ?", {*done.chequeId})[0]
+                  .at(0)
+                  .toText(),
               "2026-12-14");
-    EXPECT_EQ(book.count("SELECT count(*) FROM vouchers"), vouchersBefore) << "clearing posts nothing";
+    EXPECT_EQ(book.count("SELECT count(*) FROM vouchers"), vouchersBefore)
+        << "clearing posts nothing";
     EXPECT_EQ(balanceOf("bank"), 40000);
 
-    EXPECT_EQ(refusal([&](db::Tx& tx) { markChequeCleared(tx, *done.chequeId, owner, book.clock); }),
-              "chequeNotOpen");
+    EXPECT_EQ(
+        refusal([&](db::Tx& tx) { markChequeCleared(tx, *done.chequeId, owner, book.clock); }),
+        "chequeNotOpen");
     EXPECT_EQ(refusal([&](db::Tx& tx) {
                   markChequeBounced(tx, *done.chequeId, owner, std::nullopt, book.clock);
               }),
@@ -42,7 +46,9 @@ TEST_F(Cheques, ReceivedThenClearedThenUndone) {
 
     book.tx([&](db::Tx& tx) { undoChequeCleared(tx, undo, staff, book.clock); });
     EXPECT_EQ(chequeStatus(*done.chequeId), "pending");
-    EXPECT_TRUE(book.select("SELECT cleared_on FROM cheques WHERE id = ?", {*done.chequeId})[0].at(0).isNull());
+    EXPECT_TRUE(book.select("SELECT cleared_on FROM cheques WHERE id = ?", {*done.chequeId})[0]
+                    .at(0)
+                    .isNull());
     // Undone once is undone: a second undo finds it open and refuses.
     EXPECT_EQ(refusal([&](db::Tx& tx) { undoChequeCleared(tx, undo, owner, book.clock); }),
               "chequeNotOpen");
@@ -57,7 +63,8 @@ TEST_F(Cheques, ReceivedThenBouncedPutsTheUdhaarBackAndUndoTakesItAway) {
     EXPECT_EQ(chequeStatus(*done.chequeId), "bounced");
     EXPECT_EQ(book.count("SELECT bounce_voucher_id FROM cheques WHERE id = ?", {*done.chequeId}),
               *undo.journalId);
-    const auto j = book.select("SELECT type, date, narration FROM vouchers WHERE id = ?", {*undo.journalId})[0];
+    const auto j = book.select("SELECT type, date, narration FROM vouchers WHERE id = ?",
+                               {*undo.journalId})[0];
     EXPECT_EQ(j["type"].toText(), "journal");
     EXPECT_EQ(j["date"].toText(), "2026-12-14");
     EXPECT_EQ(j["narration"].toText(), "Cheque 881 bounced");
@@ -74,7 +81,10 @@ TEST_F(Cheques, ReceivedThenBouncedPutsTheUdhaarBackAndUndoTakesItAway) {
 
     book.tx([&](db::Tx& tx) { undoChequeBounced(tx, undo, owner, std::nullopt, book.clock); });
     EXPECT_EQ(chequeStatus(*done.chequeId), "pending");
-    EXPECT_TRUE(book.select("SELECT bounce_voucher_id FROM cheques WHERE id = ?", {*done.chequeId})[0].at(0).isNull());
+    EXPECT_TRUE(
+        book.select("SELECT bounce_voucher_id FROM cheques WHERE id = ?", {*done.chequeId})[0]
+            .at(0)
+            .isNull());
     EXPECT_EQ(voucherStatus(*undo.journalId), "cancelled");
     EXPECT_EQ(rameshBalance(), -40000);
 }
@@ -117,7 +127,8 @@ TEST_F(Cheques, BouncingNeedsTheCancelRight) {
               "notAllowed");
     EXPECT_EQ(chequeStatus(*done.chequeId), "pending");
     EXPECT_EQ(refusal([&](db::Tx& tx) {
-                  markChequeBounced(tx, *done.chequeId, staff, std::string_view("1234"), book.clock);
+                  markChequeBounced(tx, *done.chequeId, staff, std::string_view("1234"),
+                                    book.clock);
               }),
               "");
 }
@@ -132,15 +143,15 @@ TEST_F(Cheques, AChequeWithoutItsVoucherNeverBounces) {
 
     // Left open by some older path while its voucher went: still refused.
     const auto stale = record(chequeIn(40000, "2"));
-    book.exec("UPDATE vouchers SET status = 'cancelled' WHERE id = " + std::to_string(stale.voucherId));
+    book.exec("UPDATE vouchers SET status = 'cancelled' WHERE id = " +
+              std::to_string(stale.voucherId));
     EXPECT_EQ(refusal([&](db::Tx& tx) {
                   markChequeBounced(tx, *stale.chequeId, owner, std::nullopt, book.clock);
               }),
               "chequeGone");
-    EXPECT_EQ(refusal([&](db::Tx& tx) {
-                  markChequeBounced(tx, 9999, owner, std::nullopt, book.clock);
-              }),
-              "chequeGone");
+    EXPECT_EQ(
+        refusal([&](db::Tx& tx) { markChequeBounced(tx, 9999, owner, std::nullopt, book.clock); }),
+        "chequeGone");
 }
 
 TEST_F(Cheques, ListsShowOpenChequesFirstAndDueOnlyReceivedOnesDatedByToday) {
@@ -183,10 +194,14 @@ TEST_F(Cheques, ADepositKeepsTheChequeOpenUntilItClearsOrBounces) {
     EXPECT_EQ(book.session([&](db::Session& s) { return chequesDue(s, "2026-12-14"); }).size(), 1u);
     book.tx([&](db::Tx& tx) { undoChequeDeposited(tx, undo, owner, book.clock); });
     EXPECT_EQ(chequeStatus(*done.chequeId), "pending");
-    EXPECT_EQ(book.select("SELECT deposit_date FROM cheques WHERE id = ?", {*done.chequeId})[0].at(0).toText(),
+    EXPECT_EQ(book.select("SELECT deposit_date FROM cheques WHERE id = ?", {*done.chequeId})[0]
+                  .at(0)
+                  .toText(),
               "2026-12-14");
 
-    book.tx([&](db::Tx& tx) { markChequeDeposited(tx, *done.chequeId, "2026-12-15", owner, book.clock); });
+    book.tx([&](db::Tx& tx) {
+        markChequeDeposited(tx, *done.chequeId, "2026-12-15", owner, book.clock);
+    });
     const auto bounced = bounce(*done.chequeId);
     EXPECT_EQ(bounced.status, "deposited");
     book.tx([&](db::Tx& tx) { undoChequeBounced(tx, bounced, owner, std::nullopt, book.clock); });

@@ -162,21 +162,20 @@ RecordedMoney recordMoney(db::Tx& tx, const MoneyMovement& m, std::int64_t userI
 
     RecordedMoney out;
     if (byCheque) {
-        const std::string date = utf8::trimmed(m.cheque.date).empty()
-                                     ? m.date
-                                     : utf8::trimmed(m.cheque.date);
-        out.chequeId = insertCheque(tx,
-                                    {.direction = in ? ChequeDirection::Received
-                                                     : ChequeDirection::Issued,
-                                     .partyId = m.partyId,
-                                     .number = chequeNumber,
-                                     .bankName = m.cheque.bankName,
-                                     .amount = m.amount,
-                                     .chequeDate = date,
-                                     .depositDate = date,
-                                     .bankLedgerId = moneyLedger,
-                                     .notes = note},
-                                    clock);
+        const std::string date =
+            utf8::trimmed(m.cheque.date).empty() ? m.date : utf8::trimmed(m.cheque.date);
+        out.chequeId =
+            insertCheque(tx,
+                         {.direction = in ? ChequeDirection::Received : ChequeDirection::Issued,
+                          .partyId = m.partyId,
+                          .number = chequeNumber,
+                          .bankName = m.cheque.bankName,
+                          .amount = m.amount,
+                          .chequeDate = date,
+                          .depositDate = date,
+                          .bankLedgerId = moneyLedger,
+                          .notes = note},
+                         clock);
     }
     posting::MoneyInput input{
         .type = in ? posting::VoucherType::Receipt : posting::VoucherType::Payment,
@@ -187,11 +186,13 @@ RecordedMoney recordMoney(db::Tx& tx, const MoneyMovement& m, std::int64_t userI
         .mode = m.mode,
         .amount = m.amount,
         .chequeId = out.chequeId,
-        .narration = !note.empty() ? note : byCheque ? "Cheque " + chequeNumber : std::string()};
+        .narration = !note.empty() ? note
+                     : byCheque    ? "Cheque " + chequeNumber
+                                   : std::string()};
     // A refusal here throws through the caller's transaction, taking the
     // cheque row written above with it.
-    const auto posted = posting::createVoucher(
-        tx, input, {.userId = userId, .ownerPin = pinText(ownerPin)}, clock);
+    const auto posted =
+        posting::createVoucher(tx, input, {.userId = userId, .ownerPin = pinText(ownerPin)}, clock);
     out.voucherId = posted.id;
     out.number = posted.number;
     if (out.chequeId) linkCheque(tx, *out.chequeId, posted.id, clock);
@@ -201,8 +202,8 @@ RecordedMoney recordMoney(db::Tx& tx, const MoneyMovement& m, std::int64_t userI
 void undoMoney(db::Tx& tx, const RecordedMoney& recorded, std::int64_t userId,
                std::optional<std::string_view> ownerPin, const Clock& clock) {
     if (recorded.chequeId) requireChequeOpen(tx, *recorded.chequeId);
-    const auto maker = tx.select("SELECT created_by FROM vouchers WHERE id = ?",
-                                 {recorded.voucherId});
+    const auto maker =
+        tx.select("SELECT created_by FROM vouchers WHERE id = ?", {recorded.voucherId});
     if (maker.empty()) throw AppError("entryGone");
     const bool own = maker[0]["created_by"].optInt() == userId;
     posting::cancelVoucher(tx, recorded.voucherId,
@@ -258,15 +259,14 @@ std::int64_t addBankAccount(db::Tx& tx, const NewBankAccount& account, std::int6
     std::transform(ifsc.begin(), ifsc.end(), ifsc.begin(),
                    [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     const std::int64_t id =
-        tx.execute(R"(
+        tx.execute(
+              R"(
             INSERT INTO ledgers (name, group_id, opening_balance, bank_name, bank_account_no, ifsc, created_at)
             VALUES (?, ?, ?, ?, ?, ?, ?))",
-                   {name, company::groupIdByCode(tx, "bank_accounts"), account.opening.count(),
-                    name, db::trimmedOrNull(account.accountNo), db::trimmedOrNull(ifsc),
-                    nowIso(clock)})
+              {name, company::groupIdByCode(tx, "bank_accounts"), account.opening.count(), name,
+               db::trimmedOrNull(account.accountNo), db::trimmedOrNull(ifsc), nowIso(clock)})
             .lastInsertId;
-    safety::logActivity(
-        tx, {userId, "bank.add", "ledger", id, name, std::nullopt}, clock);
+    safety::logActivity(tx, {userId, "bank.add", "ledger", id, name, std::nullopt}, clock);
     return id;
 }
 

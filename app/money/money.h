@@ -123,8 +123,8 @@ void undoContra(db::Tx& tx, std::int64_t voucherId, std::int64_t userId,
 struct NewBankAccount {
     std::string name{};
     std::string accountNo{};
-    std::string ifsc{};     // kept in capitals
-    Paise opening{0};       // the balance today, as the ledger's opening
+    std::string ifsc{};  // kept in capitals
+    Paise opening{0};    // the balance today, as the ledger's opening
 };
 
 // A ledger under bank accounts; needs `money.out`. Refuses a blank name

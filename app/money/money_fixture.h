@@ -48,7 +48,8 @@ protected:
     }
 
     RecordedMoney record(const MoneyMovement& m, std::int64_t user = 1) {
-        return book.tx([&](db::Tx& tx) { return recordMoney(tx, m, user, std::nullopt, book.clock); });
+        return book.tx(
+            [&](db::Tx& tx) { return recordMoney(tx, m, user, std::nullopt, book.clock); });
     }
     MoneyMovement chequeIn(std::int64_t amount, std::string number = "000123") {
         return {.direction = Direction::In,

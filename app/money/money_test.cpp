@@ -23,11 +23,13 @@ TEST_F(Money, EachModeTakesOrGivesMoneyThroughItsLedger) {
     };
     const Case cases[] = {
         {"cash in", Direction::In, PaymentMode::Cash, std::nullopt, false, "cash"},
-        {"cash ignores a chosen bank", Direction::In, PaymentMode::Cash, std::nullopt, true, "cash"},
+        {"cash ignores a chosen bank", Direction::In, PaymentMode::Cash, std::nullopt, true,
+         "cash"},
         {"upi by default", Direction::In, PaymentMode::Upi, std::nullopt, false, "bank"},
         {"upi to the setting's ledger", Direction::In, PaymentMode::Upi, "hdfc", false, "hdfc"},
         {"upi setting naming nothing", Direction::In, PaymentMode::Upi, "gone", false, "bank"},
-        {"bank mode ignores the upi setting", Direction::In, PaymentMode::Bank, "hdfc", false, "bank"},
+        {"bank mode ignores the upi setting", Direction::In, PaymentMode::Bank, "hdfc", false,
+         "bank"},
         {"chosen bank wins", Direction::In, PaymentMode::Bank, std::nullopt, true, "hdfc"},
         {"cash out", Direction::Out, PaymentMode::Cash, std::nullopt, false, "cash"},
         {"upi out", Direction::Out, PaymentMode::Upi, "hdfc", false, "hdfc"},
@@ -58,7 +60,9 @@ TEST_F(Money, EachModeTakesOrGivesMoneyThroughItsLedger) {
         std::sort(want.begin(), want.end());
         EXPECT_EQ(got, want);
         EXPECT_EQ(voucherStatus(done.voucherId), "active");
-        EXPECT_EQ(book.select("SELECT type FROM vouchers WHERE id = ?", {done.voucherId})[0].at(0).toText(),
+        EXPECT_EQ(book.select("SELECT type FROM vouchers WHERE id = ?", {done.voucherId})[0]
+                      .at(0)
+                      .toText(),
                   in ? "receipt" : "payment");
     }
 }
@@ -72,7 +76,8 @@ TEST_F(Money, AnExpensePostsAPaymentWithoutAParty) {
                               .mode = PaymentMode::Cash,
                               .note = "  December  "});
     EXPECT_EQ(entriesOf(done.voucherId), (Entries{{"rent", 120000}, {"cash", -120000}}));
-    const auto v = book.select("SELECT party_id, narration FROM vouchers WHERE id = ?", {done.voucherId})[0];
+    const auto v =
+        book.select("SELECT party_id, narration FROM vouchers WHERE id = ?", {done.voucherId})[0];
     EXPECT_TRUE(v["party_id"].isNull());
     EXPECT_EQ(v["narration"].toText(), "December");
 
@@ -151,11 +156,15 @@ TEST_F(Money, AChequeIsRecordedWithItsVoucherAndGoesWithItsUndo) {
     EXPECT_EQ(c["number"].toText(), "004512");
     EXPECT_EQ(c["deposit_date"].toText(), "2026-12-14");
     EXPECT_EQ(c["status"].toText(), "pending");
-    EXPECT_EQ(c["bank_ledger_id"].toInt(), book.count("SELECT id FROM ledgers WHERE code = 'bank'"));
-    EXPECT_EQ(book.select("SELECT narration FROM vouchers WHERE id = ?", {done.voucherId})[0].at(0).toText(),
+    EXPECT_EQ(c["bank_ledger_id"].toInt(),
+              book.count("SELECT id FROM ledgers WHERE code = 'bank'"));
+    EXPECT_EQ(book.select("SELECT narration FROM vouchers WHERE id = ?", {done.voucherId})[0]
+                  .at(0)
+                  .toText(),
               "Cheque 004512");
-    EXPECT_EQ(book.count("SELECT cheque_id FROM voucher_payments WHERE voucher_id = ?", {done.voucherId}),
-              *done.chequeId);
+    EXPECT_EQ(
+        book.count("SELECT cheque_id FROM voucher_payments WHERE voucher_id = ?", {done.voucherId}),
+        *done.chequeId);
 
     book.tx([&](db::Tx& tx) { undoMoney(tx, done, owner, std::nullopt, book.clock); });
     EXPECT_EQ(voucherStatus(done.voucherId), "cancelled");
@@ -211,11 +220,15 @@ TEST_F(Money, ContraMovesMoneyBetweenOwnAccountsOnly) {
 
 TEST_F(Money, ABankAccountStartsWithItsBalanceAndIsListedAfterCash) {
     const auto id = book.tx([&](db::Tx& tx) {
-        return addBankAccount(tx, {.name = " ICICI Current ", .accountNo = "001234567890",
-                                   .ifsc = "icic0001234", .opening = Paise{1500000}},
+        return addBankAccount(tx,
+                              {.name = " ICICI Current ",
+                               .accountNo = "001234567890",
+                               .ifsc = "icic0001234",
+                               .opening = Paise{1500000}},
                               owner, std::nullopt, book.clock);
     });
-    const auto row = book.select("SELECT name, bank_name, ifsc, opening_balance FROM ledgers WHERE id = ?", {id})[0];
+    const auto row = book.select(
+        "SELECT name, bank_name, ifsc, opening_balance FROM ledgers WHERE id = ?", {id})[0];
     EXPECT_EQ(row["name"].toText(), "ICICI Current");
     EXPECT_EQ(row["bank_name"].toText(), "ICICI Current");
     EXPECT_EQ(row["ifsc"].toText(), "ICIC0001234");
@@ -252,12 +265,21 @@ TEST_F(Money, ABankAccountStartsWithItsBalanceAndIsListedAfterCash) {
 
 TEST_F(Money, RecentVouchersNameTheCounterLedger) {
     const auto rent = book.count("SELECT id FROM ledgers WHERE code = 'rent'");
-    record({.direction = Direction::Out, .date = "2026-12-10", .ledgerId = rent,
-            .amount = Paise{100}, .mode = PaymentMode::Cash});
-    const auto newest = record({.direction = Direction::Out, .date = "2026-12-12", .partyId = gupta,
-                                .amount = Paise{200}, .mode = PaymentMode::Upi});
-    const auto cancelled = record({.direction = Direction::Out, .date = "2026-12-13", .partyId = gupta,
-                                   .amount = Paise{300}, .mode = PaymentMode::Cash});
+    record({.direction = Direction::Out,
+            .date = "2026-12-10",
+            .ledgerId = rent,
+            .amount = Paise{100},
+            .mode = PaymentMode::Cash});
+    const auto newest = record({.direction = Direction::Out,
+                                .date = "2026-12-12",
+                                .partyId = gupta,
+                                .amount = Paise{200},
+                                .mode = PaymentMode::Upi});
+    const auto cancelled = record({.direction = Direction::Out,
+                                   .date = "2026-12-13",
+                                   .partyId = gupta,
+                                   .amount = Paise{300},
+                                   .mode = PaymentMode::Cash});
     book.tx([&](db::Tx& tx) { undoMoney(tx, cancelled, owner, std::nullopt, book.clock); });
 
     const auto list = book.session(
