@@ -174,6 +174,34 @@ std::vector<KhataEntry> listKhata(db::Conn& book) {
     return out;
 }
 
+std::optional<KhataPage> loadKhataPage(db::Conn& book, std::int64_t partyId) {
+    const auto rows = book.select(R"(
+        SELECT p.name, p.name_local, p.phone, p.gstin, p.kind, p.credit_limit, p.ledger_id,
+               coalesce(l.opening_balance, 0) AS opening,
+               (SELECT max(d.date) FROM dues_reminders d WHERE d.party_id = p.id) AS reminded
+        FROM parties p
+        LEFT JOIN ledgers l ON l.id = p.ledger_id
+        WHERE p.id = ?
+          AND p.deleted_at IS NULL)",
+                                  {partyId});
+    if (rows.empty()) return std::nullopt;
+    const auto r = rows[0];
+    KhataPage page;
+    page.partyId = partyId;
+    page.name = r["name"].toText();
+    page.nameLocal = r["name_local"].textOr("");
+    page.phone = r["phone"].textOr("");
+    page.gstin = r["gstin"].textOr("");
+    page.kind = parties::partyKindFromCode(r["kind"].textOr(""));
+    if (const auto limit = r["credit_limit"].optInt()) page.creditLimit = Paise{*limit};
+    page.opening = Paise{r["opening"].toInt()};
+    page.lastReminder = r["reminded"].textOr("");
+    if (const auto ledger = r["ledger_id"].optInt()) page.timeline = partyTimeline(book, *ledger);
+    page.balance = applyRunningBalance(page.timeline, page.opening);
+    page.credit = creditState(page.creditLimit, page.balance);
+    return page;
+}
+
 std::optional<Statement> loadStatement(db::Conn& book, std::int64_t partyId,
                                        const std::string& from, const std::string& to) {
     const auto rows = book.select(R"(

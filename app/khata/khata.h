@@ -86,6 +86,20 @@ struct KhataEntry {
 // Every live party, largest balance first, then by name.
 std::vector<KhataEntry> listKhata(db::Conn& book);
 
+struct KhataPage {
+    std::int64_t partyId = 0;
+    std::string name{}, nameLocal{}, phone{}, gstin{};
+    parties::PartyKind kind = parties::PartyKind::Customer;
+    std::optional<Paise> creditLimit{};
+    Paise opening{0};                  // the ledger's opening balance
+    std::vector<KhataRow> timeline{};  // with the running balance from the opening
+    Paise balance{0};                  // the last row's balance, else the opening
+    CreditState credit{};
+    std::string lastReminder{};  // empty when never reminded
+};
+// Nothing for a party that is not live.
+std::optional<KhataPage> loadKhataPage(db::Conn& book, std::int64_t partyId);
+
 struct Statement {
     std::int64_t partyId = 0;
     std::string name{}, nameLocal{}, phone{}, gstin{};

@@ -196,6 +196,32 @@ TEST_F(Khata, StatementOpensWithEverythingBeforeAndClosesOnTheKhataBalance) {
         [&](db::Session& b) { return loadStatement(b, 999, "2026-12-01", "2026-12-14"); }));
 }
 
+TEST_F(Khata, ThePageRunsTheBalanceFromTheOpeningAndChecksTheLimit) {
+    book.exec("UPDATE ledgers SET opening_balance = 50000 WHERE id = " +
+              std::to_string(ledgerOf(ramesh)));
+    book.exec("UPDATE parties SET credit_limit = 100000 WHERE id = " + std::to_string(ramesh));
+    trade(VoucherType::Sale, ramesh, "2026-12-12", 100000, 40000);
+    book.tx([&](db::Tx& tx) {
+        markReminded(tx, ramesh, "2026-12-13", Reminded::Yes, Paise{110000}, owner, book.clock);
+    });
+
+    const auto page = book.session([&](db::Session& s) { return loadKhataPage(s, ramesh); });
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->opening, Paise{50000});
+    ASSERT_EQ(page->timeline.size(), 2u);
+    EXPECT_EQ(page->timeline[0].balance, Paise{150000});
+    EXPECT_EQ(page->balance, Paise{110000});
+    EXPECT_TRUE(page->credit.over);
+    EXPECT_EQ(page->credit.left, Paise{-10000});
+    EXPECT_EQ(page->lastReminder, "2026-12-13");
+
+    // No entries: the balance is the opening.
+    const auto supplier = book.session([&](db::Session& s) { return loadKhataPage(s, gupta); });
+    EXPECT_EQ(supplier->balance, Paise{0});
+    EXPECT_FALSE(supplier->credit.limit);
+    EXPECT_FALSE(book.session([&](db::Session& s) { return loadKhataPage(s, 999); }));
+}
+
 TEST(StatementPresets, RangesFollowTheCalendarAndTheFinancialYear) {
     struct Case {
         const char* today;
