@@ -233,6 +233,9 @@ void reopenCheques(db::Tx& tx, const std::vector<std::int64_t>& chequeIds, const
                    {nowIso(clock), id});
 }
 
+// An open cheque whose voucher was cancelled or trashed some other way than
+// through this module has no money behind it: it is left out like a
+// cancelled one, and comes back if the voucher does.
 std::vector<ChequeListRow> listCheques(db::Conn& book) {
     std::vector<ChequeListRow> out;
     for (const auto& r : book.select(R"(
@@ -240,7 +243,11 @@ std::vector<ChequeListRow> listCheques(db::Conn& book) {
                    c.cheque_date, c.status, c.cleared_on, c.voucher_id, c.bounce_voucher_id
             FROM cheques c
             LEFT JOIN parties p ON p.id = c.party_id
+            LEFT JOIN vouchers v ON v.id = c.voucher_id
             WHERE c.status <> 'cancelled'
+              AND NOT (c.status IN ('pending', 'deposited')
+                       AND c.voucher_id IS NOT NULL
+                       AND (v.status IS NOT 'active' OR v.deleted_at IS NOT NULL))
             ORDER BY c.status IN ('pending', 'deposited') DESC, c.cheque_date DESC, c.id DESC)"))
         out.push_back(listRow(r));
     return out;
@@ -255,7 +262,9 @@ std::vector<ChequeListRow> chequesDue(db::Conn& book, std::string_view date, Due
                    c.cheque_date, c.status, c.cleared_on, c.voucher_id, c.bounce_voucher_id
             FROM cheques c
             LEFT JOIN parties p ON p.id = c.party_id
+            LEFT JOIN vouchers v ON v.id = c.voucher_id
             WHERE c.status IN ('pending', 'deposited')
+              AND (c.voucher_id IS NULL OR (v.status = 'active' AND v.deleted_at IS NULL))
               AND c.cheque_date <= ?
               AND (? = 'all' OR c.direction = 'received')
             ORDER BY c.cheque_date, c.id

@@ -149,6 +149,8 @@ TEST_F(Cheques, AChequeWithoutItsVoucherNeverBounces) {
                   markChequeBounced(tx, *stale.chequeId, owner, std::nullopt, book.clock);
               }),
               "chequeGone");
+    EXPECT_TRUE(book.session([&](db::Session& s) { return chequesDue(s, "2026-12-14"); }).empty());
+    EXPECT_TRUE(book.session([&](db::Session& s) { return listCheques(s); }).empty());
     EXPECT_EQ(
         refusal([&](db::Tx& tx) { markChequeBounced(tx, 9999, owner, std::nullopt, book.clock); }),
         "chequeGone");
