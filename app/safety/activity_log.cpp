@@ -22,7 +22,7 @@ db::Rows listActivity(db::Conn& book, const ActivityFilter& filter) {
         LEFT JOIN users u ON u.id = a.user_id
         WHERE a.at >= ?1
           AND (?2 = 'all'
-               OR (?2 = 'money' AND a.action LIKE 'voucher.%')
+               OR (?2 = 'money' AND (a.action LIKE 'voucher.%' OR a.action LIKE 'cheque.%' OR a.action LIKE 'bank.%'))
                OR (?2 = 'safety' AND (a.action LIKE 'backup.%' OR a.action LIKE 'trash.%'
                                       OR a.action LIKE 'data.%' OR a.action LIKE 'session.%'
                                       OR a.action LIKE 'company.%')))

@@ -51,6 +51,12 @@ std::string describeActivity(const std::string& action, const std::optional<std:
     if (action == "data.check") return t(s == "ok" ? "dataCheckOk" : "dataCheckProblems");
     if (action == "settings.language") return t("languageChanged", {{"name", s}});
     if (action == "session.logout") return t("loggedOut", {{"name", s}});
+    if (action == "cheque.deposit") return t("chequeDeposited", {{"number", s}});
+    if (action == "cheque.clear") return t("chequeCleared", {{"number", s}});
+    if (action == "cheque.bounce") return t("chequeBounced", {{"number", s}});
+    if (action.starts_with("cheque.") && action.ends_with(".undo"))
+        return t("chequeMarkUndone", {{"number", s}});
+    if (action == "bank.add") return t("bankAccountAdded", {{"name", s}});
     return s.empty() ? action : s;
 }
 

@@ -183,6 +183,9 @@ TEST(DescribeActivity, LinesForLogRows) {
         {"data.check", "3 problems", "Data check found problems"},
         {"settings.save", "Shop details", "Shop details"},
         {"settings.save", std::nullopt, "settings.save"},
+        {"cheque.bounce", "000881", "Cheque 000881 marked bounced"},
+        {"cheque.clear.undo", "000881", "Cheque 000881 put back as it was"},
+        {"bank.add", "HDFC", "Bank account HDFC added"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(describeActivity(c.action, c.summary, text::Language::En, texts), c.line) << c.action;

@@ -5,6 +5,7 @@
 
 #include "app/core/errors.h"
 #include "app/core/utf8.h"
+#include "app/money/cheques.h"
 #include "app/sale/sale_save.h"
 #include "app/sale/serial_marks.h"
 
@@ -371,19 +372,8 @@ CancelledBill cancelBill(db::Tx& tx, std::int64_t voucherId, std::string_view re
     if (result.keptVersion == 0) return out;  // it was cancelled already
 
     markSerials(tx, voucherId, SerialMark::Release);
-    for (const auto& r : tx.select(R"(
-            SELECT id
-            FROM cheques
-            WHERE voucher_id = ?
-              AND status = 'pending')",
-                                   {voucherId}))
-        out.chequesCancelled.push_back(r["id"].toInt());
-    for (const auto id : out.chequesCancelled)
-        tx.execute(R"(
-            UPDATE cheques
-            SET status = 'cancelled', updated_at = ?
-            WHERE id = ?)",
-                   {nowIso(clock), id});
+    // An open cheque of a cancelled bill has no money behind it any more.
+    out.chequesCancelled = money::cancelOpenChequesOf(tx, voucherId, clock);
     return out;
 }
 
@@ -395,13 +385,7 @@ void undoCancelBill(db::Tx& tx, const CancelledBill& cancelled, std::int64_t use
         tx, cancelled.voucherId,
         {.version = cancelled.keptVersion, .userId = userId, .ownerPin = pin}, clock);
     markSerials(tx, cancelled.voucherId, SerialMark::Apply);
-    for (const auto id : cancelled.chequesCancelled)
-        tx.execute(R"(
-            UPDATE cheques
-            SET status = 'pending', updated_at = ?
-            WHERE id = ?
-              AND status = 'cancelled')",
-                   {nowIso(clock), id});
+    money::reopenCheques(tx, cancelled.chequesCancelled, clock);
 }
 
 std::optional<std::string> setRepeat(db::Tx& tx, std::int64_t voucherId,

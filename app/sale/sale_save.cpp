@@ -5,6 +5,7 @@
 #include "app/company/settings.h"
 #include "app/core/errors.h"
 #include "app/core/utf8.h"
+#include "app/money/cheques.h"
 #include "app/posting/posting_rules.h"
 #include "app/posting/voucher_posting.h"
 #include "app/sale/held_bills.h"
@@ -38,49 +39,6 @@ std::optional<std::string_view> pinOf(const std::optional<std::string>& pin) {
     return pin ? std::optional<std::string_view>(*pin) : std::nullopt;
 }
 
-// The cheque a bill took, not counting one cancelled since.
-std::optional<ChequeRow> chequeOfBill(db::Conn& book, std::int64_t voucherId) {
-    const auto rows = book.select(R"(
-        SELECT id, party_id, voucher_id, number, bank_name, amount, cheque_date, status,
-               bank_ledger_id, updated_at
-        FROM cheques
-        WHERE voucher_id = ?
-          AND status <> 'cancelled'
-        ORDER BY id DESC
-        LIMIT 1)",
-                                  {voucherId});
-    if (rows.empty()) return std::nullopt;
-    const auto r = rows[0];
-    return ChequeRow{.id = r["id"].toInt(),
-                     .partyId = r["party_id"].optInt(),
-                     .voucherId = r["voucher_id"].optInt(),
-                     .number = r["number"].toText(),
-                     .bankName = r["bank_name"].optText(),
-                     .amount = r["amount"].toInt(),
-                     .chequeDate = r["cheque_date"].toText(),
-                     .status = r["status"].toText(),
-                     .bankLedgerId = r["bank_ledger_id"].optInt(),
-                     .updatedAt = r["updated_at"].toText()};
-}
-
-void cancelCheque(db::Tx& tx, std::int64_t chequeId, const Clock& clock) {
-    tx.execute(R"(
-        UPDATE cheques
-        SET status = 'cancelled', updated_at = ?
-        WHERE id = ?)",
-               {nowIso(clock), chequeId});
-}
-
-void putChequeBack(db::Tx& tx, const ChequeRow& c) {
-    tx.execute(R"(
-        UPDATE cheques
-        SET party_id = ?, voucher_id = ?, number = ?, bank_name = ?, amount = ?, cheque_date = ?,
-            status = ?, bank_ledger_id = ?, updated_at = ?
-        WHERE id = ?)",
-               {c.partyId, c.voucherId, c.number, c.bankName, c.amount, c.chequeDate, c.status,
-                c.bankLedgerId, c.updatedAt, c.id});
-}
-
 struct ChequeStep {
     std::optional<std::int64_t> chequeId;  // the cheque the payments carry
     std::optional<std::int64_t> made;      // recorded by this save
@@ -102,8 +60,8 @@ ChequeStep recordCheque(db::Tx& tx, posting::TradeInput& input, const SaleState&
         if (p.ledgerId && !ledgerId) ledgerId = p.ledgerId;
     }
     if (!byCheque) {
-        if (existing && (existing->status == "pending" || existing->status == "deposited"))
-            cancelCheque(tx, existing->id, clock);
+        if (existing && money::isOpenStatus(existing->status))
+            money::cancelCheque(tx, existing->id, clock);
         return {};
     }
     const std::string number = utf8::trimmed(state.cheque.number);
@@ -126,12 +84,15 @@ ChequeStep recordCheque(db::Tx& tx, posting::TradeInput& input, const SaleState&
                     date, ledgerId, now, existing->id});
         step.chequeId = existing->id;
     } else {
-        step.chequeId = tx.execute(R"(
-                INSERT INTO cheques (direction, party_id, number, bank_name, amount, cheque_date, status, bank_ledger_id, created_at, updated_at)
-                VALUES ('received', ?, ?, ?, ?, ?, 'pending', ?, ?, ?))",
-                                   {input.partyId, number, db::trimmedOrNull(state.cheque.bank),
-                                    amount.count(), date, ledgerId, now, now})
-                            .lastInsertId;
+        step.chequeId = money::insertCheque(tx,
+                                            {.direction = money::ChequeDirection::Received,
+                                             .partyId = input.partyId,
+                                             .number = number,
+                                             .bankName = state.cheque.bank,
+                                             .amount = amount,
+                                             .chequeDate = date,
+                                             .bankLedgerId = ledgerId},
+                                            clock);
         step.made = step.chequeId;
     }
     for (auto& p : input.payments)
@@ -179,7 +140,7 @@ SaveResult saveSale(db::Tx& tx, const SaveRequest& request, std::int64_t userId,
             throw AppError("changedMeanwhile");
         undo.kind = SaveKind::Changed;
         undo.extrasBefore = readExtrasRow(tx, *editing);
-        chequeBefore = chequeOfBill(tx, *editing);
+        chequeBefore = money::chequeOfVoucher(tx, *editing);
         undo.chequeBefore = chequeBefore;
     } else {
         users::requirePermission(tx, userId, "bill.create", pin, clock);
@@ -217,11 +178,7 @@ SaveResult saveSale(db::Tx& tx, const SaveRequest& request, std::int64_t userId,
     writeExtras(tx, result.voucherId, state.type, state.extras, deliveriesSwitch(tx), clock);
     markSerials(tx, result.voucherId, SerialMark::Apply);
     if (cheque.chequeId)
-        tx.execute(R"(
-            UPDATE cheques
-            SET voucher_id = ?, updated_at = ?
-            WHERE id = ?)",
-                   {result.voucherId, nowIso(clock), *cheque.chequeId});
+        money::linkCheque(tx, *cheque.chequeId, result.voucherId, clock);
 
     if (!editing && request.mode.mode == Mode::Convert && state.sourceId) {
         const bool wasActive = storedBill(tx, *state.sourceId).status == "active";
@@ -254,17 +211,18 @@ UndoneSave undoSaleSave(db::Tx& tx, const SaveUndo& undo, std::int64_t userId,
                                 clock);
         markSerials(tx, undo.voucherId, SerialMark::Apply);
         restoreExtrasRow(tx, undo.voucherId, undo.extrasBefore);
-        if (undo.chequeMade) cancelCheque(tx, *undo.chequeMade, clock);
-        if (undo.chequeBefore) putChequeBack(tx, *undo.chequeBefore);
+        if (undo.chequeMade) money::cancelCheque(tx, *undo.chequeMade, clock);
+        if (undo.chequeBefore) money::putChequeBack(tx, *undo.chequeBefore);
         return out;
     }
 
+    if (undo.chequeMade) money::requireChequeOpen(tx, *undo.chequeMade);
     posting::cancelVoucher(
         tx, undo.voucherId,
         {.reason = "undo", .userId = userId, .ownerPin = pin, .as = posting::CancelAs::UndoOfSave},
         clock);
     markSerials(tx, undo.voucherId, SerialMark::Release);
-    if (undo.chequeMade) cancelCheque(tx, *undo.chequeMade, clock);
+    if (undo.chequeMade) money::cancelCheque(tx, *undo.chequeMade, clock);
     if (undo.convertedSource) {
         posting::unmarkConverted(tx, *undo.convertedSource, clock);
         // A challan's numbers went on to the bill; they are the challan's again.

@@ -8,6 +8,7 @@
 
 #include "app/core/clock.h"
 #include "app/db/book.h"
+#include "app/money/cheques.h"
 #include "app/posting/build_posting.h"
 #include "app/posting/changes.h"
 #include "app/sale/drafts.h"
@@ -33,17 +34,7 @@ struct SaveRequest {
 };
 
 // A bill's cheque as stored, for putting it back.
-struct ChequeRow {
-    std::int64_t id = 0;
-    std::optional<std::int64_t> partyId{}, voucherId{};
-    std::string number{};
-    std::optional<std::string> bankName{};
-    std::int64_t amount = 0;
-    std::string chequeDate{}, status{};
-    std::optional<std::int64_t> bankLedgerId{};
-    std::string updatedAt{};
-    bool operator==(const ChequeRow&) const = default;
-};
+using ChequeRow = money::ChequeRow;
 
 enum class SaveKind { Created, Changed };
 

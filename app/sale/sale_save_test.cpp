@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "app/money/cheques.h"
 #include "app/posting/posting_rules.h"
 #include "app/posting/voucher_posting.h"
 #include "app/sale/held_bills.h"
@@ -207,6 +208,29 @@ TEST_F(SaleSave, ChequeIsRecordedInsideTheSaveAndFollowsTheBill) {
     SaleState blank = bill({soapLine(1, 50)}, Pay::Cheque);
     blank.cheque.number = "  ";
     EXPECT_EQ(errorOf([&] { save(blank); }), "chequeNumberNeeded");
+}
+
+// Undoing a bill whose cheque had bounced cancelled the bill but left the
+// bounce journal standing: the party owed the cheque's amount twice over.
+TEST_F(SaleSave, ABillWhoseChequeMovedOnIsNotUndone) {
+    const auto made = save(bill({soapLine(2, 50)}, Pay::Cheque));
+    const auto chequeId = cheque()["id"].toInt();
+    const auto bounced = book.tx([&](db::Tx& tx) {
+        return money::markChequeBounced(tx, chequeId, owner, std::nullopt, book.clock);
+    });
+    // The bounce takes the money out of the ledger the bill's payment went to.
+    EXPECT_EQ(book.count("SELECT ledger_id FROM ledger_entries WHERE voucher_id = ? AND amount < 0",
+                         {*bounced.journalId}),
+              bankLedger());
+    EXPECT_EQ(errorOf([&] { undo(made.undo); }), "chequeNotOpen");
+    EXPECT_EQ(voucherText(made.voucherId, "status"), "active");
+
+    book.tx([&](db::Tx& tx) {
+        money::undoChequeBounced(tx, bounced, owner, std::nullopt, book.clock);
+    });
+    undo(made.undo);
+    EXPECT_EQ(voucherText(made.voucherId, "status"), "cancelled");
+    EXPECT_EQ(cheque()["status"].toText(), "cancelled");
 }
 
 // A failure after the voucher is written once left the voucher saved and the
