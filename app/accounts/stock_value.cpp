@@ -53,7 +53,8 @@ StockValuation stockValuation(db::Conn& book, const std::string& date,
     }
     if (!wholeMonth) {
         // The part of the date's month up to the date, from the movements
-        // themselves; purchases by the same bill lines the totals count.
+        // themselves; purchases by the same bill lines the totals count. The
+        // item list in front keeps it to one index range per item.
         for (const auto& r : book.select(R"(
                 SELECT m.item_id, sum(m.qty) AS moved,
                        coalesce(sum(l.qty + l.free_qty), 0) AS bought_qty,
@@ -61,7 +62,8 @@ StockValuation stockValuation(db::Conn& book, const std::string& date,
                        coalesce(sum(l.cgst + l.sgst + l.igst + l.cess), 0) AS bought_tax
                 FROM stock_movements m
                 LEFT JOIN voucher_lines l ON m.kind = 'purchase' AND l.id = m.voucher_line_id
-                WHERE m.date >= ?
+                WHERE m.item_id IN (SELECT id FROM items WHERE kind = 'goods')
+                  AND m.date >= ?
                   AND m.date <= ?
                 GROUP BY m.item_id)",
                                          {firstOfMonth(date), date})) {

@@ -12,6 +12,9 @@ namespace {
 
 std::string monthOf(const std::string& date) { return date.substr(0, 7); }
 
+// The ledger list in front lets SQLite read one short range of the
+// (ledger_id, date, amount) index per ledger; a bare date range would scan
+// every entry of every year.
 void addEntries(db::Conn& book, std::map<std::int64_t, LedgerSums>& out, const std::string& first,
                 const std::string& last, const std::string& from) {
     for (const auto& r : book.select(R"(
@@ -20,7 +23,8 @@ void addEntries(db::Conn& book, std::map<std::int64_t, LedgerSums>& out, const s
                    sum(CASE WHEN date >= ?1 AND amount > 0 THEN amount ELSE 0 END) AS dr,
                    sum(CASE WHEN date >= ?1 AND amount < 0 THEN -amount ELSE 0 END) AS cr
             FROM ledger_entries
-            WHERE date >= ?2
+            WHERE ledger_id IN (SELECT id FROM ledgers)
+              AND date >= ?2
               AND date <= ?3
             GROUP BY ledger_id)",
                                      {from, first, last})) {
