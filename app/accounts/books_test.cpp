@@ -225,6 +225,9 @@ TEST_F(Books, LaterYearCarriesTheEarlierProfit) {
     const auto june = read([](db::Session& s) { return trialBalance(s, "2026-06-10", "2026-07-05"); });
     EXPECT_EQ(june.lines.at(ledger("sales")).opening, Paise{-260000});
     EXPECT_EQ(june.lines.at(ledger("sales")).credit, Paise{5 * 15000});
+    const auto days = read([](db::Session& s) { return trialBalance(s, "2026-07-03", "2026-07-09"); });
+    EXPECT_EQ(days.lines.at(ledger("sales")).opening, Paise{-260000 - 2 * 15000});
+    EXPECT_EQ(days.lines.at(ledger("sales")).credit, Paise{7 * 15000});
 
     const auto pl = read([](db::Session& s) { return profitAndLoss(s, "2026-04-01", "2026-12-14"); });
     EXPECT_EQ(pl.openingStock, Paise{356667});

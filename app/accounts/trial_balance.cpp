@@ -113,7 +113,7 @@ TrialBalance trialBalance(db::Conn& book, const BooksChart& chart, const Company
         const LedgerRecord* stock = chart.ledgerByCode("stock");
         if (!stock) {
             if (const auto* g = chart.groupByCode("stock_in_hand")) {
-                const auto tree = g->id ? chart.subtree(g->id) : std::set<std::int64_t>{};
+                const auto tree = chart.subtree(g->id);
                 for (const auto& l : chart.ledgers())
                     if (tree.contains(l.groupId) && !l.deleted()) {
                         stock = &l;
