@@ -2,34 +2,15 @@
 
 namespace app::accounts {
 
-namespace {
-
-// What the totals would be if counted afresh. A row of zeros left behind by
-// cancelled entries counts the same as no row.
-constexpr const char* kLedgerMonthsFromEntries = R"(
-    SELECT ledger_id, substr(date, 1, 7) AS month, sum(max(amount, 0)) AS debit, sum(max(-amount, 0)) AS credit
-    FROM ledger_entries
-    GROUP BY ledger_id, substr(date, 1, 7))";
-
-constexpr const char* kItemMonthsFromMovements = R"(
-    SELECT m.item_id, substr(m.date, 1, 7) AS month, sum(max(m.qty, 0)) AS qty_in, sum(max(-m.qty, 0)) AS qty_out,
-           coalesce(sum(l.qty + l.free_qty), 0) AS purchase_qty, coalesce(sum(l.taxable), 0) AS purchase_taxable,
-           coalesce(sum(l.cgst + l.sgst + l.igst + l.cess), 0) AS purchase_tax
-    FROM stock_movements m
-    LEFT JOIN voucher_lines l ON m.kind = 'purchase' AND l.id = m.voucher_line_id
-    GROUP BY m.item_id, substr(m.date, 1, 7))";
-
-constexpr const char* kStockFromMovements = R"(
-    SELECT item_id, coalesce(godown_id, 0) AS godown_id, sum(qty) AS qty
-    FROM stock_movements
-    GROUP BY item_id, coalesce(godown_id, 0))";
-
-}  // namespace
-
+// Each check counts the afresh-counted rows that differ from the kept ones.
+// A row of zeros left behind by cancelled entries counts the same as no row.
 TotalsCheck checkTotals(db::Conn& book) {
     TotalsCheck c;
-    c.ledgerMonthsOff = book.select(std::string(R"(
-        WITH fresh AS ()") + kLedgerMonthsFromEntries + R"()
+    c.ledgerMonthsOff = book.select(R"(
+        WITH fresh AS (
+            SELECT ledger_id, substr(date, 1, 7) AS month, sum(max(amount, 0)) AS debit, sum(max(-amount, 0)) AS credit
+            FROM ledger_entries
+            GROUP BY ledger_id, substr(date, 1, 7))
         SELECT count(*)
         FROM (
             SELECT t.ledger_id
@@ -43,8 +24,14 @@ TotalsCheck checkTotals(db::Conn& book) {
             WHERE t.ledger_id IS NULL AND (f.debit <> 0 OR f.credit <> 0)))")[0]
                             .at(0)
                             .toInt();
-    c.itemMonthsOff = book.select(std::string(R"(
-        WITH fresh AS ()") + kItemMonthsFromMovements + R"()
+    c.itemMonthsOff = book.select(R"(
+        WITH fresh AS (
+            SELECT m.item_id, substr(m.date, 1, 7) AS month, sum(max(m.qty, 0)) AS qty_in, sum(max(-m.qty, 0)) AS qty_out,
+                   coalesce(sum(l.qty + l.free_qty), 0) AS purchase_qty, coalesce(sum(l.taxable), 0) AS purchase_taxable,
+                   coalesce(sum(l.cgst + l.sgst + l.igst + l.cess), 0) AS purchase_tax
+            FROM stock_movements m
+            LEFT JOIN voucher_lines l ON m.kind = 'purchase' AND l.id = m.voucher_line_id
+            GROUP BY m.item_id, substr(m.date, 1, 7))
         SELECT count(*)
         FROM (
             SELECT t.item_id
@@ -62,8 +49,11 @@ TotalsCheck checkTotals(db::Conn& book) {
               AND (f.qty_in <> 0 OR f.qty_out <> 0 OR f.purchase_qty <> 0 OR f.purchase_taxable <> 0 OR f.purchase_tax <> 0)))")[0]
                           .at(0)
                           .toInt();
-    c.stockTotalsOff = book.select(std::string(R"(
-        WITH fresh AS ()") + kStockFromMovements + R"()
+    c.stockTotalsOff = book.select(R"(
+        WITH fresh AS (
+            SELECT item_id, coalesce(godown_id, 0) AS godown_id, sum(qty) AS qty
+            FROM stock_movements
+            GROUP BY item_id, coalesce(godown_id, 0))
         SELECT count(*)
         FROM (
             SELECT t.item_id
@@ -82,20 +72,26 @@ TotalsCheck checkTotals(db::Conn& book) {
 
 void rebuildTotals(db::Tx& tx) {
     tx.execute("DELETE FROM ledger_month_totals");
-    tx.execute(std::string(R"(
+    tx.execute(R"(
         INSERT INTO ledger_month_totals (ledger_id, month, debit, credit)
-        SELECT ledger_id, month, debit, credit
-        FROM ()") + kLedgerMonthsFromEntries + ")");
+        SELECT ledger_id, substr(date, 1, 7), sum(max(amount, 0)), sum(max(-amount, 0))
+        FROM ledger_entries
+        GROUP BY ledger_id, substr(date, 1, 7))");
     tx.execute("DELETE FROM item_month_totals");
-    tx.execute(std::string(R"(
+    tx.execute(R"(
         INSERT INTO item_month_totals (item_id, month, qty_in, qty_out, purchase_qty, purchase_taxable, purchase_tax)
-        SELECT item_id, month, qty_in, qty_out, purchase_qty, purchase_taxable, purchase_tax
-        FROM ()") + kItemMonthsFromMovements + ")");
+        SELECT m.item_id, substr(m.date, 1, 7), sum(max(m.qty, 0)), sum(max(-m.qty, 0)),
+               coalesce(sum(l.qty + l.free_qty), 0), coalesce(sum(l.taxable), 0),
+               coalesce(sum(l.cgst + l.sgst + l.igst + l.cess), 0)
+        FROM stock_movements m
+        LEFT JOIN voucher_lines l ON m.kind = 'purchase' AND l.id = m.voucher_line_id
+        GROUP BY m.item_id, substr(m.date, 1, 7))");
     tx.execute("DELETE FROM stock_totals");
-    tx.execute(std::string(R"(
+    tx.execute(R"(
         INSERT INTO stock_totals (item_id, godown_id, qty)
-        SELECT item_id, godown_id, qty
-        FROM ()") + kStockFromMovements + ")");
+        SELECT item_id, coalesce(godown_id, 0), sum(qty)
+        FROM stock_movements
+        GROUP BY item_id, coalesce(godown_id, 0))");
 }
 
 }  // namespace app::accounts
