@@ -39,18 +39,11 @@ StockValuation stockValuation(db::Conn& book, const std::string& date,
     const bool regular = scheme == "regular";
     const std::string month = date.substr(0, 7);
     const bool wholeMonth = date == lastOfMonth(date);
+    // The last month the totals answer for whole: the date's own when the
+    // date ends it, else the one before.
+    const std::string lastWholeMonth = wholeMonth ? month : addMonths(date, -1).substr(0, 7);
 
     std::map<std::int64_t, ItemSums> sums;
-    for (const auto& r : book.select(R"(
-            SELECT item_id, sum(qty_in - qty_out) AS moved, sum(purchase_qty) AS bought_qty,
-                   sum(purchase_taxable) AS bought_taxable, sum(purchase_tax) AS bought_tax
-            FROM item_month_totals
-            WHERE month < ?1 OR (?2 AND month = ?1)
-            GROUP BY item_id)",
-                                     {month, wholeMonth})) {
-        sums[r["item_id"].toInt()] = {r["moved"].toInt(), r["bought_qty"].toInt(),
-                                      r["bought_taxable"].toInt(), r["bought_tax"].toInt()};
-    }
     if (!wholeMonth) {
         // The part of the date's month up to the date, from the movements
         // themselves; purchases by the same bill lines the totals count. The
@@ -76,13 +69,31 @@ StockValuation stockValuation(db::Conn& book, const std::string& date,
     }
 
     StockValuation out;
+    // One row per item with its whole months summed beside it: the rows that
+    // cross from SQLite are most of the cost on a shop of 20,000 items.
     for (const auto& r : book.select(R"(
-            SELECT id, opening_stock, purchase_rate, gst_rate, cess_rate
-            FROM items
-            WHERE kind = 'goods')")) {
+            SELECT i.id, i.opening_stock, i.purchase_rate, i.gst_rate, i.cess_rate,
+                   coalesce(t.moved, 0) AS moved, coalesce(t.bought_qty, 0) AS bought_qty,
+                   coalesce(t.bought_taxable, 0) AS bought_taxable, coalesce(t.bought_tax, 0) AS bought_tax
+            FROM items i
+            LEFT JOIN (
+                SELECT item_id, sum(qty_in - qty_out) AS moved, sum(purchase_qty) AS bought_qty,
+                       sum(purchase_taxable) AS bought_taxable, sum(purchase_tax) AS bought_tax
+                FROM item_month_totals
+                WHERE month <= ?
+                GROUP BY item_id
+            ) t ON t.item_id = i.id
+            WHERE i.kind = 'goods')",
+                                     {lastWholeMonth})) {
         const auto id = r["id"].toInt();
-        const auto found = sums.find(id);
-        const ItemSums s = found == sums.end() ? ItemSums{} : found->second;
+        ItemSums s{r["moved"].toInt(), r["bought_qty"].toInt(), r["bought_taxable"].toInt(),
+                   r["bought_tax"].toInt()};
+        if (const auto found = sums.find(id); found != sums.end()) {
+            s.moved += found->second.moved;
+            s.boughtQty += found->second.boughtQty;
+            s.boughtTaxable += found->second.boughtTaxable;
+            s.boughtTax += found->second.boughtTax;
+        }
         const std::int64_t onHand = r["opening_stock"].intOr(0) + s.moved;
         // The rate stays a fraction (value per milli-unit) until the value is
         // rounded once, so 3 kg bought for ₹10 are worth exactly ₹10.
