@@ -347,6 +347,11 @@ TEST_F(Books, TotalsEqualTheEntriesAfterPostingCancellingAndRebuilding) {
         posting::editVoucher(tx, firstSale, moved, {.reason = "price", .userId = userId}, book.clock);
     });
     EXPECT_TRUE(read([](db::Session& s) { return checkTotals(s); }).allRight());
+    // Rows changed in place, as a correction would: a purchase moved to
+    // another month takes its value along.
+    book.exec("UPDATE ledger_entries SET date = '2025-06-30' WHERE date = '2025-05-10'");
+    book.exec("UPDATE stock_movements SET date = '2025-06-30' WHERE date = '2025-05-10'");
+    EXPECT_TRUE(read([](db::Session& s) { return checkTotals(s); }).allRight());
 
     book.exec("UPDATE ledger_month_totals SET debit = debit + 1");
     book.exec("DELETE FROM item_month_totals WHERE item_id = " + std::to_string(oil));

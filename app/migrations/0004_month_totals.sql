@@ -83,19 +83,30 @@ BEGIN
     WHERE item_id = OLD.item_id AND month = substr(OLD.date, 1, 7);
 END;
 
--- Movements are written and removed whole by the engine; a change of the
--- quantity or date in place (a stock count correction) moves only the
--- quantity, since its bill line, if any, does not change with it.
-CREATE TRIGGER item_month_totals_update AFTER UPDATE OF item_id, qty, date ON stock_movements
+-- A movement changed in place (a stock count correction, a date fixed)
+-- takes its quantity and, for a purchase, its bill line's value along.
+CREATE TRIGGER item_month_totals_update AFTER UPDATE OF item_id, qty, date, kind, voucher_line_id ON stock_movements
 BEGIN
     UPDATE item_month_totals
-    SET qty_in = qty_in - max(OLD.qty, 0), qty_out = qty_out - max(-OLD.qty, 0)
+    SET qty_in = qty_in - max(OLD.qty, 0),
+        qty_out = qty_out - max(-OLD.qty, 0),
+        purchase_qty = purchase_qty - coalesce((SELECT l.qty + l.free_qty FROM voucher_lines l WHERE OLD.kind = 'purchase' AND l.id = OLD.voucher_line_id), 0),
+        purchase_taxable = purchase_taxable - coalesce((SELECT l.taxable FROM voucher_lines l WHERE OLD.kind = 'purchase' AND l.id = OLD.voucher_line_id), 0),
+        purchase_tax = purchase_tax - coalesce((SELECT l.cgst + l.sgst + l.igst + l.cess FROM voucher_lines l WHERE OLD.kind = 'purchase' AND l.id = OLD.voucher_line_id), 0)
     WHERE item_id = OLD.item_id AND month = substr(OLD.date, 1, 7);
-    INSERT INTO item_month_totals (item_id, month, qty_in, qty_out)
-    VALUES (NEW.item_id, substr(NEW.date, 1, 7), max(NEW.qty, 0), max(-NEW.qty, 0))
+    INSERT INTO item_month_totals (item_id, month, qty_in, qty_out, purchase_qty, purchase_taxable, purchase_tax)
+    SELECT NEW.item_id, substr(NEW.date, 1, 7), max(NEW.qty, 0), max(-NEW.qty, 0),
+           coalesce(l.qty + l.free_qty, 0), coalesce(l.taxable, 0),
+           coalesce(l.cgst + l.sgst + l.igst + l.cess, 0)
+    FROM (SELECT 1) AS one
+    LEFT JOIN voucher_lines l ON NEW.kind = 'purchase' AND l.id = NEW.voucher_line_id
+    WHERE true
     ON CONFLICT (item_id, month) DO UPDATE SET
         qty_in = qty_in + excluded.qty_in,
-        qty_out = qty_out + excluded.qty_out;
+        qty_out = qty_out + excluded.qty_out,
+        purchase_qty = purchase_qty + excluded.purchase_qty,
+        purchase_taxable = purchase_taxable + excluded.purchase_taxable,
+        purchase_tax = purchase_tax + excluded.purchase_tax;
 END;
 
 -- Books made before these tables start from their entries and movements.
