@@ -393,6 +393,8 @@ TEST_F(Books, DayBookKeepsTheNewestRowsAndCountsThemAll) {
     const auto day = read([](db::Session& s) { return dayBook(s, "2026-11-01", "2026-11-30"); });
     EXPECT_EQ(day.count, 3005);
     EXPECT_TRUE(day.truncated);
+    EXPECT_EQ(day.hidden, 5);
+    EXPECT_EQ(day.notice, "dayBookOlderHidden");
     ASSERT_EQ(day.rows.size(), 3000u);
     EXPECT_EQ(day.rows.front().number, "J6");
     EXPECT_EQ(day.rows.back().number, "J3005");

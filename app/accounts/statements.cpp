@@ -135,7 +135,9 @@ DayBook dayBook(db::Conn& book, const std::string& from, const std::string& to) 
         out.rows.push_back(std::move(row));
     }
     std::reverse(out.rows.begin(), out.rows.end());
-    out.truncated = out.count > static_cast<std::int64_t>(out.rows.size());
+    out.hidden = out.count - static_cast<std::int64_t>(out.rows.size());
+    out.truncated = out.hidden > 0;
+    if (out.truncated) out.notice = "dayBookOlderHidden";
     return out;
 }
 

@@ -58,10 +58,15 @@ struct DayBook {
     std::int64_t count = 0;
     Paise turnover{};  // active sales, purchases, money vouchers, journals and notes
     bool truncated = false;
+    // When truncated: the reports text that tells the shop older vouchers
+    // are not listed, with {count} the number left out.
+    std::string notice;
+    std::int64_t hidden = 0;
     std::vector<DayBookRow> rows;
 };
 
 DayBook dayBook(db::Conn& book, const std::string& from, const std::string& to);
+
 
 enum class MoneyBook { Cash, Bank };
 
