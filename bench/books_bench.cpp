@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "app/accounts/final_accounts.h"
+#include "app/accounts/stock_value.h"
 #include "app/accounts/trial_balance.h"
 #include "app/books/app_book.h"
 #include "app/core/clock.h"
@@ -168,6 +169,14 @@ void BM_BalanceSheetYear(benchmark::State& state) {
     });
 }
 
+// The closing stock of the year alone, which profit and loss and the
+// balance sheet both need: every one of the 20,000 items is valued.
+void BM_StockValuationYearEnd(benchmark::State& state) {
+    timeReport(state, [](app::db::Session& s) {
+        benchmark::DoNotOptimize(app::accounts::stockValuation(s, tarlo::bench::kLastDate));
+    });
+}
+
 // The one grouped scan of every entry of the year that the totals replace,
 // straight through the C API on the same file.
 void sumEntriesFloor(benchmark::State& state) {
@@ -245,6 +254,7 @@ BENCHMARK(BM_ProfitAndLossYear)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_ProfitAndLossYear_floor)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_BalanceSheetYear)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_BalanceSheetYear_floor)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_StockValuationYearEnd)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_BillSaveWithMonthTotals)->Unit(benchmark::kMicrosecond)->Iterations(100);
 BENCHMARK(BM_BillSaveWithMonthTotals_floor)->Unit(benchmark::kMicrosecond)->Iterations(100);
 
