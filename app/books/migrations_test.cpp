@@ -27,7 +27,8 @@ TEST(Migrations, RunInTextOrderOnceEach) {
     const auto applied =
         book->run([&](db::Session& s) { return runMigrations(s, reversed, clock); }).get();
     EXPECT_EQ(applied, (std::vector<std::string>{"0001_init", "0002_sale", "0002_shop_staff_reminders",
-                                                 "0002_stock_parties", "0003_restaurant", "0005_bill_list"}));
+                                                 "0002_stock_parties", "0003_restaurant",
+                                                 "0004_month_totals", "0005_bill_list"}));
     EXPECT_TRUE(book->run([&](db::Session& s) { return runMigrations(s, reversed, clock); }).get().empty());
     book->close().get();
 }

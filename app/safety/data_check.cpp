@@ -4,6 +4,7 @@
 #include <cctype>
 #include <nlohmann/json.hpp>
 
+#include "app/accounts/month_totals.h"
 #include "app/safety/activity_log.h"
 
 namespace app::safety {
@@ -80,6 +81,8 @@ DataChecks readChecks(db::Conn& book) {
           AND (l.id IS NULL OR l.deleted_at IS NOT NULL)
         ORDER BY p.id
         LIMIT 50)"));
+    const auto totals = accounts::checkTotals(book);
+    c.totalsOff = totals.ledgerMonthsOff + totals.itemMonthsOff + totals.stockTotalsOff;
     return c;
 }
 
@@ -118,6 +121,7 @@ std::vector<Problem> checkProblems(const DataChecks& c) {
         out.push_back({"partyNoLedger",
                        {{"count", std::int64_t(c.partiesWithoutLedger.size())},
                         {"examples", firstThree(c.partiesWithoutLedger, name)}}});
+    if (c.totalsOff > 0) out.push_back({"totalsOff", {{"count", c.totalsOff}}});
     return out;
 }
 

@@ -28,13 +28,16 @@ struct DataChecks {
     };
     std::vector<Named> negativeStock;
     std::vector<Named> partiesWithoutLedger;
+    // Pairs of the running totals (ledger or item by month, stock by godown)
+    // that no longer equal the entries and movements they sum.
+    std::int64_t totalsOff = 0;
 };
 
 // Reads the whole book for damage and figures that do not add up; writes nothing.
 DataChecks readChecks(db::Conn& book);
 
 struct Problem {
-    std::string key;  // fileDamaged, brokenLinks, billUnbalanced, booksOff, …
+    std::string key;  // fileDamaged, brokenLinks, billUnbalanced, booksOff, totalsOff, …
     TextArgs args;    // count, examples, amount, and the id to open as `id`
     bool operator==(const Problem&) const = default;
 };

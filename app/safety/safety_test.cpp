@@ -135,6 +135,12 @@ TEST_F(SafetyTest, DataCheckNamesUnbalancedBillsBeforeTheBooksTotal) {
     EXPECT_EQ(book.select("SELECT summary FROM activity_log WHERE action = 'data.check' ORDER BY id DESC")[0]["summary"].toText(),
               "3 problems");
 
+    // Running totals that drifted from the rows they sum.
+    book.exec("UPDATE ledger_month_totals SET credit = credit + 7");
+    book.exec("UPDATE stock_totals SET qty = 0");
+    const auto drifted = book.session([&](db::Session& s) { return runDataCheck(s, owner, book.clock); });
+    EXPECT_EQ(drifted.problems.back(), (Problem{"totalsOff", {{"count", std::int64_t{3}}}}));
+
     DataChecks damaged;
     damaged.integrity = {"row 3 missing from index x", "page 9 never used"};
     damaged.booksTotal = -250;

@@ -40,6 +40,7 @@ const std::map<std::string, ProblemText>& problemTexts() {
          {"negativeStockTitle", "negativeStockBody", "countStockButton", "stock.work", nullptr, shell::Tone::Warning}},
         {"partyNoLedger",
          {"partyNoLedgerTitle", "partyNoLedgerBody", "partiesButton", "parties.list", nullptr, shell::Tone::Warning}},
+        {"totalsOff", {"totalsOffTitle", "totalsOffBody", "backupsButton", "safety.backup", nullptr, shell::Tone::Bad}},
     };
     return texts;
 }
