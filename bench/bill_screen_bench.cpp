@@ -143,8 +143,11 @@ public:
             QElapsedTimer t0;
             t0.start();
             QTest::sendKeyEvent(QTest::Click, input, Qt::Key_unknown, QString(QChar(c)), Qt::NoModifier);
-            const double ms = settle(t0, [&] { return list && list->isVisible() && list->count() > 0; });
-            if (ms >= 0) letter.ms.push_back(ms);
+            const double ms = settle(t0, [&] { return list && list->isVisible() && list->count() > 0; }, 3000);
+            if (ms >= 0)
+                letter.ms.push_back(ms);
+            else
+                ++letter.skipped;
         }
         // Another item may match as well: the cashier moves down to this one.
         const auto highlighted = [&] {

@@ -657,9 +657,11 @@ void AppShell::showScreen() {
     }
     if (!screen) screen = plainLabel(m_ui.text("errors", "generic"), m_content);
     // A full-screen screen (the counter) has the window to itself: no rail,
-    // no footer; the header stays for the way back.
+    // no display tools (their keys still work), no footer; the title row
+    // stays for the way back.
     const bool fullScreen = info && info->fullScreen == FullScreen::Yes;
     m_railBox->setVisible(!fullScreen);
+    m_tools->setVisible(!fullScreen);
     m_heldBills->setVisible(!fullScreen);
     m_backupState->setVisible(!fullScreen);
     try {

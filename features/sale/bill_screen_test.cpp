@@ -281,6 +281,23 @@ TEST(BillScreen, UndoAfterSaveBringsTheBillBack) {
     EXPECT_EQ(p.message(), QString("Bill #%1 is undone. It is back on screen to fix.").arg(QString::fromStdString(number)));
 }
 
+// The counter has the window to itself: no rail and no display tools, and
+// they are back on the ordinary bill screen.
+TEST(BillScreen, CounterTakesTheWholeWindow) {
+    Program p;
+    const auto shown = [&](const char* name) {
+        auto* w = p.shell().findChild<QWidget*>(name);
+        return w && w->isVisible();
+    };
+    ASSERT_NE(p.openBill(), nullptr);
+    EXPECT_TRUE(shown("rail"));
+    EXPECT_TRUE(shown("displayTools"));
+    p.go("sale.counter", nlohmann::json::object());
+    ASSERT_NE(p.waitForBill(), nullptr);
+    EXPECT_FALSE(shown("rail"));
+    EXPECT_FALSE(shown("displayTools"));
+}
+
 // Ctrl+P saves the bill and offers it to the printer; a cancelled print
 // dialog leaves the bill saved and says nothing was sent.
 TEST(BillScreen, SaveAndPrintWithTheDialogCancelled) {
