@@ -217,6 +217,51 @@ std::vector<ReturnableBill> returnableBills(db::Conn& book, std::int64_t partyId
     return out;
 }
 
+std::vector<PurchaseItem> purchaseItems(db::Conn& book) {
+    std::vector<PurchaseItem> out;
+    for (const auto& r : book.select(R"(
+            SELECT i.id, i.name, i.name_local, i.sku, i.barcode, i.hsn, i.gst_rate, i.purchase_rate,
+                   i.unit_id, u.code AS unit, i.track_batches, i.use_count
+            FROM items i
+            LEFT JOIN units u ON u.id = i.unit_id
+            WHERE i.deleted_at IS NULL
+              AND i.kind = 'goods'
+            ORDER BY i.use_count DESC, i.name, i.id)")) {
+        PurchaseItem p;
+        p.item.itemId = r["id"].toInt();
+        p.item.name = r["name"].toText();
+        p.item.unit = r["unit"].textOr("");
+        p.item.unitId = r["unit_id"].optInt();
+        p.item.hsn = r["hsn"].textOr("");
+        p.item.gstRate = BasisPoints{r["gst_rate"].toInt()};
+        p.item.purchaseRate = Paise{r["purchase_rate"].toInt()};
+        p.nameLocal = r["name_local"].textOr("");
+        p.sku = r["sku"].textOr("");
+        p.barcode = r["barcode"].textOr("");
+        p.tracksBatches = r["track_batches"].toInt() != 0;
+        p.useCount = r["use_count"].toInt();
+        out.push_back(std::move(p));
+    }
+    return out;
+}
+
+std::string shopStateCode(db::Conn& book) {
+    const auto rows = book.select(R"(
+        SELECT state_code
+        FROM company
+        LIMIT 1)");
+    return rows.empty() ? std::string() : rows[0]["state_code"].textOr("");
+}
+
+std::string partyStateCode(db::Conn& book, std::int64_t partyId) {
+    const auto rows = book.select(R"(
+        SELECT state_code
+        FROM parties
+        WHERE id = ?)",
+                                  {partyId});
+    return rows.empty() ? std::string() : rows[0]["state_code"].textOr("");
+}
+
 Paise supplierBalance(db::Conn& book, std::int64_t partyId) {
     const auto rows = book.select(R"(
         SELECT l.opening_balance + COALESCE((SELECT sum(e.amount)

@@ -82,6 +82,20 @@ struct ReturnableBill {
 // latest purchase documents.
 std::vector<ReturnableBill> returnableBills(db::Conn& book, std::int64_t partyId);
 
+// An item as purchase entry's picker offers it.
+struct PurchaseItem {
+    PickedItem item{};
+    std::string nameLocal{}, sku{}, barcode{};
+    bool tracksBatches = false;
+    std::int64_t useCount = 0;
+};
+// The live goods, most used first, then by name.
+std::vector<PurchaseItem> purchaseItems(db::Conn& book);
+
+// The shop's state code, and a party's (empty when it has none).
+std::string shopStateCode(db::Conn& book);
+std::string partyStateCode(db::Conn& book, std::int64_t partyId);
+
 // The supplier's balance as the ledger keeps it (what the shop owes is below 0).
 Paise supplierBalance(db::Conn& book, std::int64_t partyId);
 

@@ -1,6 +1,7 @@
 #include "app/purchase/purchase_drafts.h"
 
 #include <chrono>
+#include <random>
 
 #include "app/core/errors.h"
 #include "app/sale/held_bills.h"
@@ -47,7 +48,11 @@ Draft draftOf(const nlohmann::json& payload) {
 std::string newDraftKey(const Clock& clock) {
     const auto ms =
         std::chrono::duration_cast<std::chrono::milliseconds>(clock.now().time_since_epoch()).count();
-    return "purchase:" + base36(static_cast<std::uint64_t>(ms));
+    // Two bills started in one millisecond (or under a test's fixed clock)
+    // must not share a draft.
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    const std::string tail = base36(random() % (36ULL * 36 * 36 * 36));
+    return "purchase:" + base36(static_cast<std::uint64_t>(ms)) + std::string(4 - tail.size(), '0') + tail;
 }
 
 std::string editDraftKey(std::int64_t voucherId) {

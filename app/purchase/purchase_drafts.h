@@ -17,7 +17,7 @@ namespace app::purchase {
 inline constexpr std::string_view kDraftKind = "purchase.entry";
 inline constexpr std::string_view kRoute = "purchase.entry";
 
-// "purchase:" and the time in milliseconds in base 36.
+// "purchase:" and the time in milliseconds, then four random characters, in base 36.
 std::string newDraftKey(const Clock& clock);
 // One draft per saved bill being changed.
 std::string editDraftKey(std::int64_t voucherId);

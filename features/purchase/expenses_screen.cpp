@@ -1,5 +1,6 @@
 #include "features/purchase/expenses_screen.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QVBoxLayout>
@@ -174,7 +175,8 @@ ExpensesScreen::ExpensesScreen(const shell::ScreenContext& context, QWidget* par
     connect(m_newTypeName, &QLineEdit::returnPressed, this, [this] { addType(); });
     connect(m_amount, &shell::NumberField::valueChanged, this, [this] { renderSide(); });
     connect(m_amount->input(), &QLineEdit::returnPressed, this, [this] { m_mode->setFocus(); });
-    connect(m_mode, &shell::ChipRow::chosen, this, [this] { save(); });
+    // Enter on a way of paying saves; a click only chooses it.
+    for (auto* chip : m_mode->findChildren<QAbstractButton*>()) chip->installEventFilter(this);
     connect(m_note, &QLineEdit::returnPressed, this, [this] { m_date->setFocus(); });
     connect(m_save, &QPushButton::clicked, this, [this] { save(); });
     connect(m_ruleOn, &QCheckBox::toggled, this, [this] {
@@ -188,6 +190,19 @@ ExpensesScreen::ExpensesScreen(const shell::ScreenContext& context, QWidget* par
     shell::addScreenKey(m_ctx.keys, this, {"Ctrl+A"}, [this] { save(); });
     renderSide();
     m_query.start();
+}
+
+bool ExpensesScreen::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        auto* chip = qobject_cast<QAbstractButton*>(watched);
+        if (chip && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            chip->click();
+            save();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 bool ExpensesScreen::isOwner() const {

@@ -46,6 +46,9 @@ class ExpensesScreen : public QWidget {
 public:
     explicit ExpensesScreen(const shell::ScreenContext& context, QWidget* parent = nullptr);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void render();
     void renderTypes();

@@ -105,9 +105,9 @@ PurchaseBillsScreen::PurchaseBillsScreen(const shell::ScreenContext& context,
     shell::spaceLayout(actions, 0, 2);
     m_change = new shell::KeyButton(purchaseText(ui, "change") + "  Enter", this);
     m_change->setObjectName("purchaseChange");
-    m_return = new shell::KeyButton(purchaseText(ui, "returnGoods") + "  Ctrl+R", this);
+    m_return = new shell::KeyButton(purchaseText(ui, "returnGoods") + "  Alt+W", this);
     m_return->setObjectName("purchaseReturn");
-    m_cancel = new shell::KeyButton(purchaseText(ui, "cancelBill") + "  Ctrl+Del", this);
+    m_cancel = new shell::KeyButton(purchaseText(ui, "cancelBill") + "  Alt+X", this);
     m_cancel->setObjectName("purchaseCancel");
     shell::setButtonKind(m_cancel, shell::ButtonKind::Danger);
     actions->addWidget(m_change);
@@ -125,11 +125,8 @@ PurchaseBillsScreen::PurchaseBillsScreen(const shell::ScreenContext& context,
     m_search->installEventFilter(this);
     connect(&m_query, &shell::LiveQueryBase::dataChanged, this, [this] { render(); });
     connect(&m_query, &shell::LiveQueryBase::failed, this, [this] { say(m_ctx.ui.errorText(m_query.error())); });
-    shell::addScreenKey(m_ctx.keys, this, {"Ctrl+R"}, [this] { returnGoods(); });
-    shell::addScreenKey(m_ctx.keys, this, {"Ctrl+Del"}, [this] { cancel(); });
-    shell::addScreenKey(m_ctx.keys, this, {"F9"}, [this] {
-        if (m_ctx.registry.has("purchase.entry")) m_ctx.nav.go({"purchase.entry", nlohmann::json::object()});
-    });
+    shell::addScreenKey(m_ctx.keys, this, {"Alt+W"}, [this] { returnGoods(); });
+    shell::addScreenKey(m_ctx.keys, this, {"Alt+X"}, [this] { cancel(); });
     setFocusProxy(m_search);
     showActions();
     m_query.start();

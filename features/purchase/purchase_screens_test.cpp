@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/books/lifecycle.h"
+#include "app/purchase/expenses.h"
+#include "app/purchase/purchase_bills.h"
+#include "app/purchase/purchase_save.h"
+#include "shell/navigation.h"
+#include "shell/number_field.h"
+#include "shell/undo_toast.h"
+#include "tests/support/test_program.h"
+
+namespace features::purchase {
+namespace {
+
+using namespace app::purchase;
+
+struct Program : tarlo::test::TestProgram {
+    Program() {
+        start();
+        enterPractice(app::books::kPracticeOwnerPin);
+        EXPECT_EQ(page(), "frame");
+    }
+    shell::UndoToast* toast() { return shell().findChild<shell::UndoToast*>("undoToast"); }
+    QWidget* focus() { return QApplication::focusWidget(); }
+    std::vector<RecentExpense> recent() {
+        return onBook([](app::db::Session& s) { return recentExpenses(s, 8); });
+    }
+    std::vector<BillRow> bills() {
+        return onBook([](app::db::Session& s) { return listPurchaseBills(s, {.includeCancelled = true}); });
+    }
+};
+
+// A new type added by keys is chosen at once; the amount typed and Enter on
+// the way of paying saves it as money out, and Ctrl+Z takes it back.
+TEST(ExpensesScreen, ANewTypeAndAnAmountAreSavedByKeysAndUndone) {
+    Program p;
+    p.go("purchase.expenses");
+    auto* newType = p.find<QPushButton>("expenseNewType");
+    ASSERT_NE(newType, nullptr);
+    const auto before = p.recent().size();
+    newType->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.focus() && p.focus()->objectName() == "expenseTypeName"; }, 5000));
+    QTest::keyClicks(p.focus(), "Chai paani");
+    QTest::keyClick(p.focus(), Qt::Key_Return);
+    auto* amount = p.find<shell::NumberField>("expenseAmount");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return amount->isAncestorOf(p.focus()); }, 5000));
+    QTest::keyClicks(p.focus(), "120");
+    QTest::keyClick(p.focus(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return qobject_cast<QAbstractButton*>(p.focus()) != nullptr; }, 5000));
+    QTest::keyClick(p.focus(), Qt::Key_Return);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.toast()->isOpen(); }, 5000));
+    auto saved = p.recent();
+    ASSERT_EQ(saved.size(), before + 1);
+    EXPECT_EQ(saved[0].ledgerName, "Chai paani");
+    EXPECT_EQ(saved[0].amount, app::Paise{12000});
+    EXPECT_EQ(saved[0].mode, "cash");
+
+    QTest::keyClick(&p.shell(), Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.toast()->state() == shell::UndoState::Undone; }, 5000));
+    EXPECT_EQ(p.recent().size(), before);
+}
+
+// A saved bill is listed with what is left to pay; Alt+X asks, cancels
+// it, and the row stays, cancelled, without Change or Return goods.
+TEST(PurchaseBillsScreen, CancelAsksAndLeavesTheRowCancelled) {
+    Program p;
+    const auto made = p.onBook([&](app::db::Session& s) {
+        const auto supplier = s.select("SELECT id FROM parties ORDER BY kind = 'customer', id LIMIT 1")[0]["id"].toInt();
+        const auto item = s.select("SELECT id FROM items WHERE deleted_at IS NULL ORDER BY id LIMIT 1")[0]["id"].toInt();
+        SaveRequest r;
+        r.state = newState(Kind::Purchase, app::today(p.clock));
+        r.state.partyId = supplier;
+        r.state.billNo = "INV-77";
+        Line l;
+        l.itemId = item;
+        l.name = "Line";
+        l.qty = app::MilliQty{2000};
+        l.rate = app::Paise{50000};
+        r.state.lines = {l};
+        r.state.pay = Pay::Cash;
+        r.state.paid = app::Paise{40000};
+        const auto owner = s.select("SELECT id FROM users WHERE role = 'owner' ORDER BY id LIMIT 1")[0]["id"].toInt();
+        return s.transaction([&](app::db::Tx& tx) { return savePurchase(tx, r, owner, p.clock); });
+    });
+    p.go("purchase.bills");
+    auto* rows = p.find<QListWidget>("purchaseRows");
+    ASSERT_NE(rows, nullptr);
+    // The practice shop has bills of its own; the search finds ours by the
+    // supplier's bill number.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows->count() > 0; }, 5000));
+    QTest::keyClicks(p.find<QLineEdit>("purchaseSearch"), "inv-77");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows->count() == 1; }, 5000));
+    EXPECT_TRUE(rows->item(0)->text().contains("INV-77"));
+    EXPECT_TRUE(rows->item(0)->text().contains("left"));
+    EXPECT_TRUE(p.find<QPushButton>("purchaseReturn")->isVisible());
+
+    tarlo::test::acceptMessageBoxes(1);
+    QTest::keyClick(p.focus(), Qt::Key_X, Qt::AltModifier);
+    const auto ours = [&] {
+        for (const auto& b : p.bills())
+            if (b.id == made.voucherId) return b;
+        return BillRow{};
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ours().cancelled; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows->item(0) && rows->item(0)->text().contains("Cancelled"); }, 5000));
+    EXPECT_FALSE(p.shell().findChild<QPushButton*>("purchaseReturn")->isVisible());
+    EXPECT_FALSE(p.shell().findChild<QPushButton*>("purchaseCancel")->isVisible());
+
+    QTest::keyClick(&p.shell(), Qt::Key_Z, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.toast()->state() == shell::UndoState::Undone; }, 5000));
+    EXPECT_FALSE(ours().cancelled);
+}
+
+}  // namespace
+}  // namespace features::purchase
