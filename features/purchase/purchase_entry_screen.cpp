@@ -324,8 +324,10 @@ void PurchaseEntryScreen::loaded(EntryStart start) {
 
 void PurchaseEntryScreen::fillHeader() {
     const auto& ui = m_ctx.ui;
+    // The frame already names a new purchase; a return or a change says so here.
     if (m_start.editingId) m_title->setText(purchaseText(ui, "titleChanging", {{"number", m_start.number}}));
     else m_title->setText(purchaseText(ui, isReturn() ? "titleReturn" : "titleNew"));
+    m_title->setVisible(m_start.editingId || isReturn());
     m_supplierName->setText(QString::fromStdString(m_state.partyName));
     m_billNo->setText(QString::fromStdString(m_state.billNo));
     const QSignalBlocker block(m_billDate);

@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <tuple>
 
 #include "app/books/lifecycle.h"
 #include "app/purchase/expenses.h"
@@ -117,6 +118,65 @@ TEST(PurchaseBillsScreen, CancelAsksAndLeavesTheRowCancelled) {
     QTest::keyClick(&p.shell(), Qt::Key_Z, Qt::ControlModifier);
     ASSERT_TRUE(QTest::qWaitFor([&] { return p.toast()->state() == shell::UndoState::Undone; }, 5000));
     EXPECT_FALSE(ours().cancelled);
+}
+
+}  // namespace
+}  // namespace features::purchase
+
+namespace features::purchase {
+namespace {
+
+// Supplier, bill number and one item typed by keys, quantity and rate with
+// Enter between, Ctrl+A: the bill is saved, the stock goes up, the item
+// remembers the rate and the next empty bill waits for its first item.
+TEST(PurchaseEntryScreen, ABillTypedByKeysIsSaved) {
+    Program p;
+    const auto [supplierName, itemId, itemName, stockBefore] = p.onBook([](app::db::Session& s) {
+        const auto sup = s.select("SELECT name FROM parties WHERE kind = 'supplier' AND deleted_at IS NULL ORDER BY id LIMIT 1");
+        const auto item = s.select(R"(
+            SELECT id, name FROM items WHERE deleted_at IS NULL AND kind = 'goods' AND track_batches = 0 ORDER BY id LIMIT 1)");
+        const auto id = item[0]["id"].toInt();
+        return std::tuple{sup[0]["name"].toText(), id, item[0]["name"].toText(),
+                          s.select("SELECT COALESCE(sum(qty), 0) FROM stock_movements WHERE item_id = ?", {id})[0].at(0).toInt()};
+    });
+    p.go("purchase.entry");
+    // Loaded once the totals show.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.find<QLabel>("purchaseTotal")->text().isEmpty(); }, 5000));
+    auto* supplier = p.find<QWidget>("purchaseSupplier");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return supplier->isAncestorOf(p.focus()); }, 5000));
+    QTest::keyClicks(p.focus(), QString::fromStdString(supplierName));
+    QTest::keyClick(p.focus(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.focus()->objectName() == "purchaseBillNo"; }, 5000));
+    QTest::keyClicks(p.focus(), "KB-12");
+    QTest::keyClick(p.focus(), Qt::Key_Return);
+    auto* items = p.find<QWidget>("purchaseItemPicker");
+    ASSERT_TRUE(items->isAncestorOf(p.focus()));
+    QTest::keyClicks(p.focus(), QString::fromStdString(itemName));
+    QTest::keyClick(p.focus(), Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.focus()->parentWidget()->objectName() == "purchaseQty"; }, 5000));
+    QTest::keyClicks(p.focus(), "12");
+    QTest::keyClick(p.focus(), Qt::Key_Return);
+    ASSERT_EQ(p.focus()->parentWidget()->objectName(), "purchaseRate");
+    p.focus()->setProperty("text", QString());
+    QTest::keyClicks(p.focus(), "37.5");
+    QTest::keyClick(p.focus(), Qt::Key_Return);
+    EXPECT_TRUE(items->isAncestorOf(p.focus()));
+    QTest::keyClick(p.focus(), Qt::Key_A, Qt::ControlModifier);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.toast()->isOpen(); }, 5000));
+    const auto bill = p.bills()[0];
+    EXPECT_EQ(bill.refNo, "KB-12");
+    EXPECT_EQ(bill.partyName, supplierName);
+    EXPECT_EQ(bill.lineCount, 1);
+    p.onBook([&, itemId = itemId, stockBefore = stockBefore](app::db::Session& s) {
+        EXPECT_EQ(s.select("SELECT purchase_rate FROM items WHERE id = ?", {itemId})[0].at(0).toInt(), 3750);
+        EXPECT_EQ(s.select("SELECT COALESCE(sum(qty), 0) FROM stock_movements WHERE item_id = ?", {itemId})[0].at(0).toInt(),
+                  stockBefore + 12000);
+        EXPECT_EQ(s.select("SELECT count(*) FROM drafts WHERE kind = 'purchase.entry'")[0].at(0).toInt(), 0);
+        return 0;
+    });
+    EXPECT_TRUE(items->isAncestorOf(p.focus()));
+    EXPECT_EQ(p.find<QLineEdit>("purchaseBillNo")->text(), "");
 }
 
 }  // namespace
