@@ -146,6 +146,21 @@ PurchaseEntryScreen::PurchaseEntryScreen(const shell::ScreenContext& context, co
     head->addLayout(dateCol, 1);
     left->addLayout(head);
 
+    // A return names the supplier's bill it sends goods back against.
+    m_returnBox = new QWidget(this);
+    auto* returnRow = new QHBoxLayout(m_returnBox);
+    shell::spaceLayout(returnRow, 0, 2);
+    returnRow->addWidget(shell::plainLabel(purchaseText(ui, "returnAgainst"), m_returnBox, "purchaseReturnLabel"));
+    m_returnOf = new QComboBox(m_returnBox);
+    m_returnOf->setObjectName("purchaseReturnOf");
+    returnRow->addWidget(m_returnOf, 1);
+    auto* fill = new shell::KeyButton(purchaseText(ui, "fillFromBill"), m_returnBox);
+    fill->setObjectName("purchaseFillFromBill");
+    returnRow->addWidget(fill);
+    m_returnBox->hide();
+    left->addWidget(m_returnBox);
+    connect(fill, &QPushButton::clicked, this, [this] { fillFromBill(); });
+
     auto* itemRow = new QHBoxLayout;
     shell::spaceLayout(itemRow, 0, 2);
     m_itemPicker = new shell::PickerBox(ui, this);
@@ -318,6 +333,7 @@ void PurchaseEntryScreen::loaded(EntryStart start) {
     rebuildLines();
     m_loaded = true;
     refreshTotals();
+    loadReturnables();
     if (m_state.partyId) m_itemPicker->input()->setFocus();
     else m_supplier->input()->setFocus();
 }
@@ -508,7 +524,64 @@ void PurchaseEntryScreen::pickSupplier(std::int64_t partyId) {
             }
         });
     changed();
+    loadReturnables();
     m_billNo->setFocus();
+}
+
+void PurchaseEntryScreen::loadReturnables() {
+    m_returnBox->setVisible(isReturn() && m_state.partyId && !m_start.editingId);
+    if (!m_returnBox->isVisible()) return;
+    const std::int64_t partyId = *m_state.partyId;
+    shell::onCurrentBook<std::vector<ReturnableBill>>(
+        m_ctx.ui.current, this, [partyId](app::db::Session& s) { return returnableBills(s, partyId); },
+        [this](std::future<std::vector<ReturnableBill>>& result) {
+            std::vector<ReturnableBill> bills;
+            try {
+                bills = result.get();
+            } catch (...) {
+                say(m_ctx.ui.errorText(std::current_exception()));
+                return;
+            }
+            const QSignalBlocker block(m_returnOf);
+            m_returnOf->clear();
+            m_returnOf->addItem(purchaseText(m_ctx.ui, "notAgainstBill"), QVariant::fromValue<qlonglong>(0));
+            for (const auto& b : bills) {
+                const QString text = QStringList{QString::fromStdString(b.billNo), features::stock::dayText(m_ctx.ui, b.date),
+                                                 moneyText(b.total, app::units::kInr0)}
+                                         .join(" · ");
+                m_returnOf->addItem(text, QVariant::fromValue<qlonglong>(b.id));
+                if (m_state.referenceVoucherId == b.id) m_returnOf->setCurrentIndex(m_returnOf->count() - 1);
+            }
+        });
+}
+
+void PurchaseEntryScreen::fillFromBill() {
+    const std::int64_t billId = m_returnOf->currentData().toLongLong();
+    if (billId == 0) {
+        m_state.referenceVoucherId.reset();
+        changed();
+        return;
+    }
+    const app::Clock* clock = &m_ctx.ui.clock;
+    shell::onCurrentBook<std::optional<OpenedPurchase>>(
+        m_ctx.ui.current, this, [billId, clock](app::db::Session& s) { return openReturnOf(s, billId, *clock); },
+        [this](std::future<std::optional<OpenedPurchase>>& result) {
+            try {
+                auto opened = result.get();
+                if (!opened) return;
+                // The return keeps the date and note already typed.
+                opened->state.date = m_state.date;
+                opened->state.note = m_state.note;
+                m_state = std::move(opened->state);
+                if (opened->showBatches) m_batchToggle->setChecked(true);
+                fillHeader();
+                rebuildLines();
+                changed();
+                m_itemPicker->input()->setFocus();
+            } catch (...) {
+                say(m_ctx.ui.errorText(std::current_exception()));
+            }
+        });
 }
 
 void PurchaseEntryScreen::pickItem(std::int64_t itemId) {
@@ -624,6 +697,7 @@ void PurchaseEntryScreen::startFresh() {
     fillHeader();
     rebuildLines();
     refreshTotals();
+    loadReturnables();
     if (discard) {
         shell::onCurrentBook<bool>(
             m_ctx.ui.current, this,

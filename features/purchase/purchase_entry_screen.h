@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
@@ -58,6 +59,8 @@ private:
     void save();
     void hold();
     void startFresh();
+    void loadReturnables();
+    void fillFromBill();
     void say(const QString& text);
     bool isReturn() const;
 
@@ -81,6 +84,8 @@ private:
     QDateEdit* m_billDate;
     shell::PickerBox* m_itemPicker;
     QCheckBox* m_batchToggle;
+    QWidget* m_returnBox;
+    QComboBox* m_returnOf;
     QTableWidget* m_lines;
 
     QLabel* m_taxable;

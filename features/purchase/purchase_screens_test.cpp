@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QTableWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -177,6 +179,43 @@ TEST(PurchaseEntryScreen, ABillTypedByKeysIsSaved) {
     });
     EXPECT_TRUE(items->isAncestorOf(p.focus()));
     EXPECT_EQ(p.find<QLineEdit>("purchaseBillNo")->text(), "");
+}
+
+}  // namespace
+}  // namespace features::purchase
+
+namespace features::purchase {
+namespace {
+
+// A return started for a supplier offers that supplier's bills; filling from
+// one brings its lines, and Ctrl+A saves the return against it.
+TEST(PurchaseEntryScreen, AReturnIsFilledFromTheSuppliersBill) {
+    Program p;
+    const auto bill = p.bills();
+    ASSERT_FALSE(bill.empty());
+    const BillRow bought = bill.back();
+    ASSERT_EQ(bought.kind, Kind::Purchase);
+    p.go("purchase.entry", {{"type", "debit_note"}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.find<QLabel>("purchaseTotal")->text().isEmpty(); }, 5000));
+    QTest::keyClicks(p.focus(), QString::fromStdString(bought.partyName));
+    QTest::keyClick(p.focus(), Qt::Key_Return);
+    auto* against = p.find<QComboBox>("purchaseReturnOf");
+    ASSERT_NE(against, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return against->count() >= 2; }, 5000));
+    EXPECT_EQ(against->itemData(1).toLongLong(), bought.id);
+    against->setCurrentIndex(1);
+    p.find<QPushButton>("purchaseFillFromBill")->click();
+    auto* lines = p.find<QTableWidget>("purchaseLines");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lines->rowCount() == bought.lineCount; }, 5000));
+    QTest::keyClick(p.focus(), Qt::Key_A, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.toast()->isOpen(); }, 5000));
+    const auto after = p.bills();
+    EXPECT_EQ(after[0].kind, Kind::Return);
+    EXPECT_EQ(after[0].total, bought.total);
+    EXPECT_EQ(p.onBook([&](app::db::Session& s) {
+                  return s.select("SELECT reference_voucher_id FROM vouchers WHERE id = ?", {after[0].id})[0].at(0).toInt();
+              }),
+              bought.id);
 }
 
 }  // namespace
