@@ -7,6 +7,7 @@
 #include "features/bills/routes.h"
 #include "features/home/routes.h"
 #include "features/parties/routes.h"
+#include "features/purchase/routes.h"
 #include "features/safety/routes.h"
 #include "features/sale/routes.h"
 #include "features/settings/routes.h"
@@ -71,6 +72,7 @@ Program::Program(const ProgramSetup& setup)
     features::bills::registerRoutes(registry);
     features::home::registerRoutes(registry);
     features::parties::registerRoutes(registry);
+    features::purchase::registerRoutes(registry);
     features::safety::registerRoutes(registry, safety);
     features::sale::registerRoutes(registry);
     features::settings::registerRoutes(registry, safety);

@@ -62,7 +62,7 @@ TEST(Frame, HeaderFooterAndAFailingScreen) {
         // Areas whose first screen is not in this program cannot be chosen.
         EXPECT_TRUE(shell.findChild<QPushButton*>("rail-home")->isEnabled());
         EXPECT_TRUE(shell.findChild<QPushButton*>("rail-sale")->isEnabled());
-        EXPECT_FALSE(shell.findChild<QPushButton*>("rail-purchase")->isEnabled());
+        EXPECT_TRUE(shell.findChild<QPushButton*>("rail-purchase")->isEnabled());
         EXPECT_FALSE(shell.findChild<QPushButton*>("rail-money")->isEnabled());
 
         // A screen that throws is replaced by the user's words; the frame still works.

@@ -2,6 +2,9 @@
 
 #include <stdexcept>
 
+#include "app/core/errors.h"
+#include "app/core/utf8.h"
+
 namespace app::company {
 
 namespace {
@@ -125,6 +128,26 @@ void createDefaultChart(db::Tx& tx, const Clock& clock, const LocalName& localNa
                    {l.code, l.name, local(localName, "l_" + std::string(l.code), l.nameHi),
                     groupIds.at(l.group), orNull(l.gstKind), orNull(l.gstDirection), now});
     }
+}
+
+std::int64_t createLedger(db::Tx& tx, const NewLedger& ledger, const Clock& clock) {
+    const std::string name = utf8::trimmed(ledger.name);
+    if (name.empty()) throw AppError("nameRequired");
+    const std::int64_t groupId = groupIdByCode(tx, ledger.groupCode);
+    if (!tx.select(R"(
+            SELECT 1
+            FROM ledgers
+            WHERE group_id = ?
+              AND deleted_at IS NULL
+              AND lower(name) = lower(?))",
+                   {groupId, name})
+             .empty())
+        throw AppError("ledgerNameTaken", {{"name", name}});
+    return tx.execute(R"(
+            INSERT INTO ledgers (name, name_local, group_id, created_at)
+            VALUES (?, ?, ?, ?))",
+                      {name, db::trimmedOrNull(ledger.nameLocal), groupId, nowIso(clock)})
+        .lastInsertId;
 }
 
 std::map<std::string, std::int64_t> systemLedgers(db::Conn& book) {

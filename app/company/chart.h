@@ -43,6 +43,16 @@ using LocalName = std::function<std::string(std::string_view key)>;
 // Inserts the default groups (parents first) and ledgers.
 void createDefaultChart(db::Tx& tx, const Clock& clock, const LocalName& localName = {});
 
+struct NewLedger {
+    std::string name;
+    std::string nameLocal;  // empty: none
+    std::string_view groupCode;
+};
+// A ledger the shop adds under one of the chart's groups, with the name
+// trimmed; refuses a blank name (`nameRequired`) and a live ledger of the
+// same name in that group (`ledgerNameTaken`).
+std::int64_t createLedger(db::Tx& tx, const NewLedger& ledger, const Clock& clock);
+
 // The ids of the ledgers the posting rules need, by their posting names
 // (cash, bank, outputCgst, roundOff, …). Fails with "system ledger missing: "
 // and the posting name when one is absent.
