@@ -147,6 +147,9 @@ QPushButton[kind="quiet"]:focus { border: %8; }
              .arg(rgb(c.onAccent), rgb(c.accent), rgb(c.accent.darker(115)), rgb(c.muted), rgb(c.surface),
                   rgb(c.border), rgb(c.toPay), focus)
              .arg(px(2));
+    // The rail's chosen button is marked by its fill and border, not a bolder
+    // weight: the rail is as wide as its labels in the plain weight, and a
+    // bold one ran past the edge.
     s += QString(R"(
 QPushButton[kind="card"] {
   text-align: left; padding: %1px %2px; border-radius: %3px; min-height: %4px; font-weight: 400;
@@ -154,7 +157,7 @@ QPushButton[kind="card"] {
 QPushButton[kind="rail"] {
   text-align: left; padding: %5px %6px; border: 1px solid transparent; background: transparent; min-height: %7px;
 }
-QPushButton[kind="rail"]:checked { background: %8; color: %9; font-weight: 600; border-color: %9; }
+QPushButton[kind="rail"]:checked { background: %8; color: %9; border-color: %9; }
 QPushButton[kind="rail"]:hover { border-color: %10; }
 QPushButton[kind="rail"]:focus { border: %11; }
 QPushButton[kind="chip"] { border-radius: %12px; padding: %13px %14px; min-height: %15px; }
