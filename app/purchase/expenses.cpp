@@ -1,10 +1,9 @@
 #include "app/purchase/expenses.h"
 
-#include <chrono>
-
 #include "app/company/chart.h"
 #include "app/company/settings.h"
 #include "app/core/errors.h"
+#include "app/core/keys.h"
 #include "app/core/utf8.h"
 #include "app/posting/voucher_posting.h"
 #include "app/safety/activity_log.h"
@@ -56,11 +55,12 @@ users::User actingUser(db::Conn& book, std::int64_t userId) {
 }
 
 std::string expenseName(db::Conn& book, std::int64_t ledgerId) {
-    const auto rows = book.select(std::string(kExpenseLedgers) + R"(
+    std::string sql(kExpenseLedgers);
+    sql += R"(
         SELECT name
         FROM expense_ledgers
-        WHERE id = ?)",
-                                  {ledgerId});
+        WHERE id = ?)";
+    const auto rows = book.select(sql, {ledgerId});
     if (rows.empty()) throw AppError("pickExpenseType");
     return rows[0]["name"].toText();
 }
@@ -207,13 +207,11 @@ SavedExpense saveExpense(db::Tx& tx, const Expense& expense, std::int64_t userId
 
     if (needsApproval(tx, userId, expense.amount)) {
         PendingExpense p;
-        const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                            clock.now().time_since_epoch())
-                            .count();
-        p.key = std::string(kPendingKind) + ":" + std::to_string(ms);
-        // Two requests in one millisecond must not overwrite each other.
-        for (int n = 2; sale::readDraft(tx, p.key); ++n)
-            p.key = std::string(kPendingKind) + ":" + std::to_string(ms) + "-" + std::to_string(n);
+        // Random characters after the time: two requests in one millisecond
+        // must not overwrite each other.
+        do {
+            p.key = timedKey("expense.pending:", clock);
+        } while (sale::readDraft(tx, p.key));
         p.ledgerId = *expense.ledgerId;
         p.ledgerName = out.ledgerName;
         p.amount = expense.amount;

@@ -1,9 +1,7 @@
 #include "app/purchase/purchase_drafts.h"
 
-#include <chrono>
-#include <random>
-
 #include "app/core/errors.h"
+#include "app/core/keys.h"
 #include "app/sale/held_bills.h"
 
 namespace app::purchase {
@@ -12,15 +10,6 @@ namespace {
 
 constexpr std::string_view kEditPrefix = "purchase:edit:";
 
-std::string base36(std::uint64_t n) {
-    static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    std::string out;
-    do {
-        out.insert(out.begin(), kDigits[n % 36]);
-        n /= 36;
-    } while (n > 0);
-    return out;
-}
 
 sale::DraftRecord recordOf(std::string_view key, const Draft& draft) {
     sale::DraftRecord r;
@@ -45,15 +34,7 @@ Draft draftOf(const nlohmann::json& payload) {
 
 }  // namespace
 
-std::string newDraftKey(const Clock& clock) {
-    const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(clock.now().time_since_epoch()).count();
-    // Two bills started in one millisecond (or under a test's fixed clock)
-    // must not share a draft.
-    thread_local std::mt19937_64 random{std::random_device{}()};
-    const std::string tail = base36(random() % (36ULL * 36 * 36 * 36));
-    return "purchase:" + base36(static_cast<std::uint64_t>(ms)) + std::string(4 - tail.size(), '0') + tail;
-}
+std::string newDraftKey(const Clock& clock) { return timedKey("purchase:", clock); }
 
 std::string editDraftKey(std::int64_t voucherId) {
     return std::string(kEditPrefix) + std::to_string(voucherId);

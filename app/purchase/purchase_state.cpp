@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "app/core/keys.h"
 #include "app/core/utf8.h"
 
 namespace app::purchase {
@@ -30,15 +31,6 @@ Pay payFromCode(std::string_view code) {
     return Pay::Credit;
 }
 
-std::string base36(std::uint64_t n) {
-    static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    std::string out;
-    do {
-        out.insert(out.begin(), kDigits[n % 36]);
-        n /= 36;
-    } while (n > 0);
-    return out;
-}
 
 template <class T>
 T read(const json& j, const char* name, T fallback) {

@@ -13,22 +13,6 @@ namespace app::sale {
 
 namespace {
 
-std::string filterCode(BillFilter filter) {
-    switch (filter) {
-        case BillFilter::Today:
-            return "today";
-        case BillFilter::Week:
-            return "week";
-        case BillFilter::Udhaar:
-            return "udhaar";
-        case BillFilter::Cancelled:
-            return "cancelled";
-        case BillFilter::All:
-            break;
-    }
-    return "all";
-}
-
 // Typed text goes into LIKE as a bound value with its wildcards escaped:
 // a search for "10%" must find "10%", not every number starting with 10.
 std::string likeEscaped(std::string_view text) {
@@ -67,6 +51,30 @@ void requireActive(db::Conn& book, std::int64_t voucherId) {
 }
 
 }  // namespace
+
+std::string billFilterCode(BillFilter filter) {
+    switch (filter) {
+        case BillFilter::Today:
+            return "today";
+        case BillFilter::Week:
+            return "week";
+        case BillFilter::Udhaar:
+            return "udhaar";
+        case BillFilter::Cancelled:
+            return "cancelled";
+        case BillFilter::All:
+            break;
+    }
+    return "all";
+}
+
+BillFilter billFilterFromCode(std::string_view code) {
+    if (code == "today") return BillFilter::Today;
+    if (code == "week") return BillFilter::Week;
+    if (code == "udhaar") return BillFilter::Udhaar;
+    if (code == "cancelled") return BillFilter::Cancelled;
+    return BillFilter::All;
+}
 
 std::string weekStart(std::string_view date) {
     const auto day = calendarDay(date);
@@ -140,7 +148,7 @@ std::vector<BillRow> listBills(db::Conn& book, BillFilter filter, std::string_vi
                                int limit, const Clock& clock) {
     const std::string day = today(clock);
     const std::string text = billSearchText(search);
-    const std::string chip = filterCode(filter), monday = weekStart(day), escaped = likeEscaped(text);
+    const std::string chip = billFilterCode(filter), monday = weekStart(day), escaped = likeEscaped(text);
     const std::int64_t rowsWanted = std::max(limit, 0);
     // Cancelled bills are few: found by the (type, status) index, not by
     // walking the whole year's dates for them.

@@ -20,6 +20,9 @@
 namespace app::sale {
 
 enum class BillFilter { All, Today, Week, Udhaar, Cancelled };
+// "all", "today", …: the chips' codes; anything else reads as All.
+std::string billFilterCode(BillFilter filter);
+BillFilter billFilterFromCode(std::string_view code);
 
 // The list shows this many at first, and "Show more" adds as many again.
 inline constexpr int kBillPage = 60;

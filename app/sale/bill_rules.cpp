@@ -3,19 +3,12 @@
 #include <algorithm>
 #include <atomic>
 
+#include "app/core/keys.h"
+
 namespace app::sale {
 
 namespace {
 
-std::string base36(std::uint64_t n) {
-    constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    std::string out;
-    do {
-        out.insert(out.begin(), kDigits[n % 36]);
-        n /= 36;
-    } while (n != 0);
-    return out;
-}
 
 std::optional<Paise> listRate(const stock::ItemRates& listRates, std::int64_t itemId) {
     const auto it = listRates.find(itemId);

@@ -1,8 +1,7 @@
 #include "app/sale/drafts.h"
 
-#include <random>
-
 #include "app/core/json.h"
+#include "app/core/keys.h"
 #include "app/core/utf8.h"
 
 namespace app::sale {
@@ -13,15 +12,6 @@ using nlohmann::json;
 
 constexpr std::string_view kEditPrefix = "sale:edit:";
 
-std::string base36(std::uint64_t n) {
-    static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
-    std::string out;
-    do {
-        out.insert(out.begin(), kDigits[n % 36]);
-        n /= 36;
-    } while (n > 0);
-    return out;
-}
 
 StoredDraft draftOf(const db::Row& r) {
     json payload = decodeJson(r["payload"].optText(), json::object());
@@ -140,15 +130,7 @@ DraftRecord saleDraftRecord(std::string_view key, const SalePayload& payload) {
             .partyName = payload.partyLabel};
 }
 
-std::string newSaleDraftKey(const Clock& clock) {
-    thread_local std::mt19937_64 random{std::random_device{}()};
-    const auto ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(clock.now().time_since_epoch())
-            .count();
-    std::string key = "sale:" + base36(static_cast<std::uint64_t>(ms));
-    std::string tail = base36(random() % (36ULL * 36 * 36 * 36));
-    return key + std::string(4 - tail.size(), '0') + tail;
-}
+std::string newSaleDraftKey(const Clock& clock) { return timedKey("sale:", clock); }
 
 std::string editDraftKey(std::int64_t voucherId) {
     return std::string(kEditPrefix) + std::to_string(voucherId);

@@ -24,29 +24,6 @@ namespace {
 
 constexpr int kIdRole = Qt::UserRole + 1;
 
-std::string filterCode(BillFilter f) {
-    switch (f) {
-        case BillFilter::Today:
-            return "today";
-        case BillFilter::Week:
-            return "week";
-        case BillFilter::Udhaar:
-            return "udhaar";
-        case BillFilter::Cancelled:
-            return "cancelled";
-        case BillFilter::All:
-            break;
-    }
-    return "all";
-}
-
-BillFilter filterOf(const std::string& code) {
-    if (code == "today") return BillFilter::Today;
-    if (code == "week") return BillFilter::Week;
-    if (code == "udhaar") return BillFilter::Udhaar;
-    if (code == "cancelled") return BillFilter::Cancelled;
-    return BillFilter::All;
-}
 
 // A cancelled bill's number is struck through on its own, not the whole row.
 QString struck(const QString& text) {
@@ -119,7 +96,7 @@ BillListScreen::BillListScreen(const shell::ScreenContext& context, QWidget* par
     m_chips = new shell::ChipRow("billChips", this);
     layout->addWidget(m_chips);
     connect(m_chips, &shell::ChipRow::chosen, this, [this] {
-        m_filter = filterOf(m_chips->current());
+        m_filter = billFilterFromCode(m_chips->current());
         m_limit = kBillPage;
         requery();
     });
@@ -231,7 +208,7 @@ void BillListScreen::renderHead() {
                        {"week", chip("chipWeek", c.week)},
                        {"udhaar", chip("chipUdhaar", c.udhaar)},
                        {"cancelled", chip("chipCancelled", c.cancelled)}},
-                      filterCode(m_filter));
+                      billFilterCode(m_filter));
 }
 
 void BillListScreen::render() {
