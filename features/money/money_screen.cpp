@@ -259,6 +259,8 @@ void MoneyScreen::setDirection(Direction direction) {
     m_save->setText(moneyUiText(ui, in ? "saveIn" : "saveOut") + "  Ctrl+A");
     m_recentTitle->setText(moneyUiText(ui, in ? "recentIn" : "recentOut"));
     if (!m_data.accounts.empty()) reload();
+    // The shell focuses the screen when it opens; that lands in the search.
+    setFocusProxy(picker());
     picker()->setFocus();
 }
 
