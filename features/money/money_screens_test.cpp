@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -10,6 +12,7 @@
 #include "app/parties/parties.h"
 #include "shell/app_shell.h"
 #include "shell/navigation.h"
+#include "shell/undo_toast.h"
 #include "tests/support/test_program.h"
 
 namespace features::money {
@@ -110,6 +113,36 @@ TEST(MoneyScreens, UpiMoneyInShowsOnTheKhataPage) {
     EXPECT_TRUE(timeline[1].contains("Payment received")) << timeline[1].toStdString();
     EXPECT_TRUE(timeline[1].contains(QString::fromUtf8("−₹500   ·   Balance ₹1,000 To receive"))) << timeline[1].toStdString();
     EXPECT_EQ(timeline[2], QString::fromUtf8("Opening balance   ₹1,500 To receive"));
+}
+
+// Cash paid into the bank beyond what the drawer holds: warned, not stopped,
+// and taken back whole by the notice's undo.
+TEST(MoneyScreens, CashToBankBeyondTheDrawerWarnsThenUndoes) {
+    Program p;
+    const auto cashBalance = [&] {
+        return p.count("SELECT l.opening_balance + coalesce(sum(e.amount), 0) FROM ledgers l "
+                       "LEFT JOIN ledger_entries e ON e.ledger_id = l.id WHERE l.code = 'cash'");
+    };
+    const auto before = cashBalance();
+    p.go("money.contra");
+    ASSERT_NE(p.find<QWidget>("moneyContra"), nullptr);
+    ASSERT_TRUE(p.focusOn("contraAmountInput"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.find<QComboBox>("contraTo")->count() >= 2; }, 5000));
+    EXPECT_TRUE(p.find<QPushButton>("contraPair-cashToBank")->isChecked());
+    const std::int64_t rupees = before / 100 + 2000;
+    p.type(QString::number(rupees));
+    auto* warning = p.find<QLabel>("contraWarning");
+    ASSERT_NE(warning, nullptr);
+    EXPECT_EQ(warning->text(), "The drawer would go below zero. Check the amount.");
+    p.key(Qt::Key_A, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cashBalance() == before - rupees * 100; }, 5000));
+    EXPECT_EQ(p.count("SELECT count(*) FROM vouchers WHERE type = 'contra' AND status = 'active'"), 1);
+
+    auto* toast = p.shell().findChild<shell::UndoToast*>("undoToast");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toast->isOpen(); }, 5000));
+    EXPECT_TRUE(toast->undo());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cashBalance() == before; }, 5000));
+    EXPECT_EQ(p.count("SELECT count(*) FROM vouchers WHERE type = 'contra' AND status = 'active'"), 0);
 }
 
 }  // namespace
