@@ -1,7 +1,10 @@
 #include "features/money/contra_screen.h"
 
+#include <QAction>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialog>
+#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -48,6 +51,97 @@ QString accountLine(const shell::UiContext& ui, const MoneyAccount& a) {
 }
 
 }  // namespace
+
+void ContraScreen::addBank() {
+    const auto& ui = m_ctx.ui;
+    auto* dialog = new QDialog(this);
+    dialog->setObjectName("addBankDialog");
+    dialog->setWindowTitle(moneyUiText(ui, "addBank"));
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    auto* layout = new QVBoxLayout(dialog);
+    shell::spaceLayout(layout, 4, 3);
+    auto* intro = shell::plainLabel(moneyUiText(ui, "addBankIntro"), dialog);
+    intro->setWordWrap(true);
+    layout->addWidget(intro);
+    auto* form = new QFormLayout;
+    shell::spaceLayout(form, 0, 2);
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
+    auto* name = new QLineEdit(dialog);
+    name->setObjectName("bankName");
+    auto* number = new QLineEdit(dialog);
+    number->setObjectName("bankAccountNo");
+    auto* ifsc = new QLineEdit(dialog);
+    ifsc->setObjectName("bankIfsc");
+    auto* opening = new shell::NumberField(ui, shell::NumberField::money(shell::Negatives::Allowed), dialog);
+    opening->setObjectName("bankOpening");
+    form->addRow(moneyUiText(ui, "bankName"), name);
+    form->addRow(moneyUiText(ui, "accountNo"), number);
+    form->addRow(moneyUiText(ui, "ifsc"), ifsc);
+    form->addRow(moneyUiText(ui, "balanceToday"), opening);
+    layout->addLayout(form);
+    auto* message = shell::plainLabel("", dialog, "bankMessage");
+    shell::setTone(message, shell::Tone::Bad);
+    message->hide();
+    layout->addWidget(message);
+    auto* buttons = new QDialogButtonBox(dialog);
+    auto* save = buttons->addButton(moneyUiText(ui, "saveBank") + "  Ctrl+A", QDialogButtonBox::AcceptRole);
+    shell::setButtonKind(save, shell::ButtonKind::Primary);
+    buttons->addButton(moneyUiText(ui, "cancel"), QDialogButtonBox::RejectRole);
+    layout->addWidget(buttons);
+    connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
+
+    const auto submit = [this, dialog, name, number, ifsc, opening, message, save] {
+        opening->commit();
+        if (name->text().trimmed().isEmpty()) {
+            message->setText(moneyUiText(m_ctx.ui, "needBankName"));
+            message->show();
+            name->setFocus();
+            return;
+        }
+        app::money::NewBankAccount account{name->text().trimmed().toStdString(), number->text().trimmed().toStdString(),
+                                           ifsc->text().trimmed().toUpper().toStdString(),
+                                           opening->paise().value_or(Paise{0})};
+        save->setEnabled(false);
+        const std::int64_t userId = m_ctx.user ? m_ctx.user->id : 0;
+        const app::Clock* const clock = &m_ctx.ui.clock;
+        QPointer<QDialog> guard(dialog);
+        m_gate.ask(m_ctx.user, "money.out", dialog, [this, guard, account, userId, clock, message, save](bool allowed, std::optional<std::string> pin) {
+            if (!guard) return;
+            if (!allowed) {
+                save->setEnabled(true);
+                return;
+            }
+            shell::onCurrentBook<std::int64_t>(
+                m_ctx.ui.current, guard,
+                [account, userId, pin, clock](app::db::Session& s) {
+                    return s.transaction([&](app::db::Tx& tx) {
+                        return app::money::addBankAccount(tx, account, userId,
+                                                          pin ? std::optional<std::string_view>(*pin) : std::nullopt, *clock);
+                    });
+                },
+                [this, guard, message, save](std::future<std::int64_t>& result) {
+                    try {
+                        result.get();
+                    } catch (...) {
+                        message->setText(m_ctx.ui.errorText(std::current_exception()));
+                        message->show();
+                        save->setEnabled(true);
+                        return;
+                    }
+                    guard->accept();
+                    reload();
+                });
+        });
+    };
+    connect(save, &QPushButton::clicked, dialog, submit);
+    save->setAutoDefault(false);
+    auto* saveKey = new QAction(dialog);
+    saveKey->setShortcut(QKeySequence("Ctrl+A"));
+    dialog->addAction(saveKey);
+    connect(saveKey, &QAction::triggered, dialog, submit);
+    dialog->open();
+    name->setFocus();
+}
 
 ContraScreen::ContraScreen(const shell::ScreenContext& context, QWidget* parent)
     : QWidget(parent), m_ctx(context), m_gate(context.ui) {
@@ -204,6 +298,12 @@ void ContraScreen::fill() {
         m_cards->addWidget(card);
         m_cardWidgets.push_back(card);
     }
+
+    auto* add = new shell::CardButton(moneyUiText(ui, "addBank"), {}, this);
+    add->setObjectName("addBankCard");
+    connect(add, &QPushButton::clicked, this, [this] { addBank(); });
+    m_cards->addWidget(add);
+    m_cardWidgets.push_back(add);
 
     const auto refill = [&](QComboBox* box, const MoneyAccount* start) {
         const QVariant keep = box->currentData();

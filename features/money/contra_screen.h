@@ -36,6 +36,7 @@ private:
     };
 
     void reload();
+    void addBank();
     void fill();
     void preset(bool cashToBank);
     void refreshPreview();
