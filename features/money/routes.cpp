@@ -1,5 +1,6 @@
 #include "features/money/routes.h"
 
+#include "features/money/cheques_screen.h"
 #include "features/money/contra_screen.h"
 #include "features/money/money_screen.h"
 
@@ -21,6 +22,9 @@ MoneyScreen::Params moneyParams(const shell::NavEntry& entry) {
 void registerRoutes(shell::ScreenRegistry& registry) {
     registry.addScreen("money.inout", [](const shell::ScreenContext& c, const shell::NavEntry& e) -> QWidget* {
         return new MoneyScreen(c, moneyParams(e));
+    });
+    registry.addScreen("money.cheques", [](const shell::ScreenContext& c, const shell::NavEntry&) -> QWidget* {
+        return new ChequesScreen(c);
     });
     registry.addScreen("money.contra", [](const shell::ScreenContext& c, const shell::NavEntry&) -> QWidget* {
         return new ContraScreen(c);
