@@ -58,8 +58,9 @@ ChequesScreen::ChequesScreen(const shell::ScreenContext& context, QWidget* paren
     shell::useRowDelegate(m_list);
     layout->addWidget(m_list, 1);
     m_empty = shell::plainLabel(moneyUiText(ui, "noCheques"), this, "chequesEmpty");
+    m_empty->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_empty->hide();
-    layout->addWidget(m_empty);
+    layout->addWidget(m_empty, 1);
     m_message = shell::plainLabel("", this, "chequesMessage");
     m_message->setWordWrap(true);
     shell::setTone(m_message, shell::Tone::Bad);
@@ -111,6 +112,8 @@ void ChequesScreen::render() {
     if (select) m_list->setCurrentItem(select);
     m_list->setVisible(!rows->empty());
     m_empty->setVisible(rows->empty());
+    m_cleared->setVisible(!rows->empty());
+    m_bounced->setVisible(!rows->empty());
     refreshButtons();
 }
 

@@ -204,8 +204,9 @@ MoneyScreen::MoneyScreen(const shell::ScreenContext& context, Params params, QWi
         m_amount->input()->setFocus();
     });
     for (auto* p : {m_pickIn, m_pickOut}) {
-        connect(p, &parties::PartyPicker::partyPicked, this, [this, p](std::int64_t id, const QString&) {
+        connect(p, &parties::PartyPicker::partyPicked, this, [this, p](std::int64_t id, const QString& name) {
             if (p != picker()) return;
+            m_pickedName = name;
             loadParty(id);
             m_amount->input()->setFocus();
         });
@@ -415,7 +416,7 @@ void MoneyScreen::save() {
             m_expense->setFocus();
             return;
         }
-    } else if (!picker()->chosenId() || !m_party) {
+    } else if (!picker()->chosenId()) {
         say(moneyUiText(ui, "needParty"));
         picker()->setFocus();
         return;
@@ -454,8 +455,9 @@ void MoneyScreen::record(std::optional<std::string> ownerPin) {
         for (const auto& e : m_data.expenses)
             if (e.id == *m.ledgerId) name = shownName(texts, e.name, e.nameLocal);
     } else {
-        m.partyId = m_party->partyId;
-        name = partyName();
+        // The balance may still be on its way; the party is what was picked.
+        m.partyId = picker()->chosenId();
+        name = m_party && m_party->partyId == *m.partyId ? partyName() : m_pickedName;
     }
     if (m_bank->isVisible() && m_bank->currentData().isValid()) m.bankLedgerId = m_bank->currentData().toLongLong();
     m.note = m_note->text().trimmed().toStdString();
@@ -487,7 +489,7 @@ void MoneyScreen::record(std::optional<std::string> ownerPin) {
             const std::string amount = amountArg(m.amount);
             const std::string who = name.toStdString();
             QString done = moneyUiText(ui, in ? "receivedFrom" : "paidTo", {{"amount", amount}, {"name", who}});
-            if (m.partyId && m_party) {
+            if (m.partyId && m_party && m_party->partyId == *m.partyId) {
                 const Paise after{in ? m_party->balance.count() - m.amount.count() : m_party->balance.count() + m.amount.count()};
                 const std::string left = amountArg(Paise{after.count() < 0 ? -after.count() : after.count()});
                 done += "\n" + (after.count() > 0   ? moneyUiText(ui, "nowOwes", {{"name", who}, {"amount", left}})

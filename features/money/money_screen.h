@@ -69,6 +69,7 @@ private:
     std::optional<std::int64_t> m_startParty;
     Loaded m_data;
     std::optional<app::khata::KhataPage> m_party;
+    QString m_pickedName;
     bool m_saving = false;
 
     shell::ChipRow* m_tabs;

@@ -145,5 +145,59 @@ TEST(MoneyScreens, CashToBankBeyondTheDrawerWarnsThenUndoes) {
     EXPECT_EQ(p.count("SELECT count(*) FROM vouchers WHERE type = 'contra' AND status = 'active'"), 0);
 }
 
+// A cheque taken with money in waits on the cheques list; its bounce puts the
+// party's balance back, and the notice takes the bounce back again.
+TEST(MoneyScreens, ChequeFromMoneyInBouncesAndComesBack) {
+    Program p;
+    const auto id = p.customer("Yashwant Hardware", app::Paise{0});
+    const auto balance = [&] {
+        return p.count("SELECT l.opening_balance + coalesce(sum(e.amount), 0) FROM parties pa JOIN ledgers l "
+                       "ON l.id = pa.ledger_id LEFT JOIN ledger_entries e ON e.ledger_id = l.id WHERE pa.id = " +
+                       std::to_string(id));
+    };
+    p.go("money.inout");
+    auto* picker = p.find<QWidget>("moneyPartyIn");
+    ASSERT_NE(picker, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker->isAncestorOf(p.focus()); }, 5000));
+    p.type("Yashwant");
+    auto* matches = picker->findChild<QListWidget*>("pickerList");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return matches->count() > 0 && matches->item(0)->text().startsWith("Yashwant Hardware"); }, 5000));
+    p.key(Qt::Key_Return);
+    ASSERT_TRUE(p.focusOn("moneyAmountInput"));
+    p.type("750");
+    p.key(Qt::Key_Return);
+    ASSERT_TRUE(p.focusOn("moneyMode-cash"));
+    p.key(Qt::Key_4);
+    p.key(Qt::Key_Return);
+    ASSERT_TRUE(p.focusOn("chequeNumber"));
+    p.key(Qt::Key_A, Qt::ControlModifier);
+    EXPECT_EQ(p.find<QLabel>("moneyMessage")->text(), "Type the cheque number");
+    p.type("004512");
+    p.key(Qt::Key_A, Qt::ControlModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return balance() == -75000; }, 5000));
+    EXPECT_EQ(p.count("SELECT count(*) FROM cheques WHERE number = '004512' AND status = 'pending' AND amount = 75000"), 1);
+
+    p.go("money.cheques");
+    ASSERT_NE(p.find<QWidget>("moneyCheques"), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !p.rows("chequeRows").filter("004512").isEmpty(); }, 5000));
+    EXPECT_TRUE(p.rows("chequeRows").front().contains("Yashwant Hardware"));
+    p.key(Qt::Key_B, Qt::AltModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return balance() == 0; }, 5000));
+    EXPECT_EQ(p.count("SELECT count(*) FROM cheques WHERE number = '004512' AND status = 'bounced'"), 1);
+
+    // The notice of the money in is still open until the bounce's takes its place.
+    auto* toast = p.shell().findChild<shell::UndoToast*>("undoToast");
+    const auto saysBounced = [&] {
+        for (auto* l : toast->findChildren<QLabel*>())
+            if (l->text().contains("bounced")) return true;
+        return false;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toast->isOpen() && saysBounced(); }, 5000));
+    EXPECT_TRUE(toast->undo());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return balance() == -75000; }, 5000));
+    EXPECT_EQ(p.count("SELECT count(*) FROM cheques WHERE number = '004512' AND status = 'pending'"), 1);
+}
+
 }  // namespace
 }  // namespace features::money
