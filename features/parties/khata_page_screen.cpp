@@ -136,6 +136,7 @@ KhataPageScreen::KhataPageScreen(const shell::ScreenContext& context, std::int64
     auto* detailsCard = shell::card(this, "khataDetailsCard");
     m_details = shell::plainLabel("", detailsCard, "khataDetails");
     m_details->setWordWrap(true);
+    m_details->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     detailsCard->layout()->addWidget(m_details);
     cards->addWidget(detailsCard, 2);
     layout->addLayout(cards);
