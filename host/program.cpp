@@ -6,6 +6,7 @@
 #include "app/core/fs_path.h"
 #include "features/bills/routes.h"
 #include "features/home/routes.h"
+#include "features/money/routes.h"
 #include "features/parties/routes.h"
 #include "features/purchase/routes.h"
 #include "features/safety/routes.h"
@@ -71,6 +72,7 @@ Program::Program(const ProgramSetup& setup)
 
     features::bills::registerRoutes(registry);
     features::home::registerRoutes(registry);
+    features::money::registerRoutes(registry);
     features::parties::registerRoutes(registry);
     features::purchase::registerRoutes(registry);
     features::safety::registerRoutes(registry, safety);

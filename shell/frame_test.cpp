@@ -63,7 +63,7 @@ TEST(Frame, HeaderFooterAndAFailingScreen) {
         EXPECT_TRUE(shell.findChild<QPushButton*>("rail-home")->isEnabled());
         EXPECT_TRUE(shell.findChild<QPushButton*>("rail-sale")->isEnabled());
         EXPECT_TRUE(shell.findChild<QPushButton*>("rail-purchase")->isEnabled());
-        EXPECT_FALSE(shell.findChild<QPushButton*>("rail-money")->isEnabled());
+        EXPECT_TRUE(shell.findChild<QPushButton*>("rail-money")->isEnabled());
 
         // A screen that throws is replaced by the user's words; the frame still works.
         QTest::mouseClick(shell.findChild<QPushButton*>("rail-sale"), Qt::LeftButton);

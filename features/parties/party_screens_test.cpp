@@ -84,7 +84,6 @@ struct Program : tarlo::test::TestProgram {
 // a supplier picker makes a supplier of a typed name with Alt+C.
 TEST(PartyScreens, NewPartyByKeysIsFoundInThePicker) {
     Program p;
-    const auto start = p.nav().current().route;
     auto* name = p.openForm();
     ASSERT_NE(name, nullptr);
     p.type("Sharma Kirana");
@@ -101,7 +100,8 @@ TEST(PartyScreens, NewPartyByKeysIsFoundInThePicker) {
     EXPECT_EQ(p.shell().findChildren<QPushButton*>("pinArea").size(), 3);
     p.key(Qt::Key_A, Qt::ControlModifier);
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return p.nav().current().route == start; }, 5000));
+    // A new party opens on its khata page, in place of the form.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return p.nav().current().route == "parties.page"; }, 5000));
     EXPECT_EQ(p.text("SELECT name_local FROM parties WHERE name = 'Sharma Kirana'"), QString::fromUtf8("शर्मा किराना"));
     EXPECT_EQ(p.text("SELECT state_code FROM parties WHERE name = 'Sharma Kirana'"), "27");
     EXPECT_EQ(p.text("SELECT g.code FROM parties p JOIN ledgers l ON l.id = p.ledger_id "

@@ -2,6 +2,10 @@
 
 #include <optional>
 
+#include "features/parties/dues_screen.h"
+#include "features/parties/khata_list_screen.h"
+#include "features/parties/khata_page_screen.h"
+
 namespace features::parties {
 
 namespace {
@@ -20,6 +24,15 @@ PartyFormScreen::Params formParams(const shell::NavEntry& entry) {
 void registerRoutes(shell::ScreenRegistry& registry, PinLookup lookup) {
     registry.addScreen("parties.edit", [lookup](const shell::ScreenContext& c, const shell::NavEntry& e) -> QWidget* {
         return new PartyFormScreen(c, formParams(e), lookup);
+    });
+    registry.addScreen("parties.list", [](const shell::ScreenContext& c, const shell::NavEntry&) -> QWidget* {
+        return new KhataListScreen(c);
+    });
+    registry.addScreen("parties.dues", [](const shell::ScreenContext& c, const shell::NavEntry&) -> QWidget* {
+        return new DuesScreen(c);
+    });
+    registry.addScreen("parties.page", [](const shell::ScreenContext& c, const shell::NavEntry& e) -> QWidget* {
+        return new KhataPageScreen(c, formParams(e).partyId.value_or(0));
     });
 }
 
