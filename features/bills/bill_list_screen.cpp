@@ -24,7 +24,6 @@ namespace {
 
 constexpr int kIdRole = Qt::UserRole + 1;
 
-
 // A cancelled bill's number is struck through on its own, not the whole row.
 QString struck(const QString& text) {
     QString out;
@@ -90,7 +89,6 @@ BillListScreen::BillListScreen(const shell::ScreenContext& context, QWidget* par
         top->addWidget(add);
         shell::addScreenKey(m_ctx.keys, this, {"F8"}, [this] { newBill(); });
     }
-    m_tools = nullptr;
     layout->addLayout(top);
 
     m_chips = new shell::ChipRow("billChips", this);

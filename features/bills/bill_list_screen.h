@@ -48,7 +48,6 @@ private:
     int m_limit = app::sale::kBillPage;
 
     QLineEdit* m_search;
-    QWidget* m_tools;
     std::vector<std::pair<std::string, QPushButton*>> m_switchButtons;
     shell::ChipRow* m_chips;
     QListWidget* m_list;
