@@ -230,7 +230,8 @@ void KhataPageScreen::render() {
     }
     m_sentence->setText(partyText(ui, sentence, {{"name", name.toStdString()}}));
 
-    const auto meter = supplier ? std::nullopt : app::khata::creditMeter(page.creditLimit, page.balance);
+    std::optional<app::khata::CreditMeter> meter;
+    if (!supplier) meter = app::khata::creditMeter(page.creditLimit, page.balance);
     m_creditAbove->setVisible(meter.has_value());
     m_meter->setVisible(meter.has_value());
     m_creditBelow->setVisible(meter.has_value());
