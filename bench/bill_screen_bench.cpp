@@ -179,16 +179,15 @@ public:
         QTest::keyClicks(dialog->input(), "1");
         const std::size_t before = b->state().lines.size();
         const app::MilliQty qtyBefore = totalQty(b);
-        auto* totalFigure = b->findChild<QLabel*>("billTotalFigure");
-        const QString totalBefore = totalFigure ? totalFigure->text() : QString();
         QElapsedTimer t0;
         t0.start();
         QTest::keyClick(dialog->input(), Qt::Key_Return);
         const double ms = settle(t0, [&] {
             if (otherDialog() || m_asked) return true;
+            // The totals are worked out with the line, in the same turn of
+            // the event loop; a free or zero-rate line leaves them as they were.
             const bool lineThere = b->state().lines.size() > before || totalQty(b) > qtyBefore;
-            return lineThere && m_program.shell->findChild<QuantityDialog*>() == nullptr &&
-                   (!totalFigure || totalFigure->text() != totalBefore || b->state().lines.size() == before);
+            return lineThere && m_program.shell->findChild<QuantityDialog*>() == nullptr;
         });
         if (otherDialog() || m_asked) {
             ++add.skipped;
