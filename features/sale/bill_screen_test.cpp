@@ -281,6 +281,19 @@ TEST(BillScreen, UndoAfterSaveBringsTheBillBack) {
     EXPECT_EQ(p.message(), QString("Bill #%1 is undone. It is back on screen to fix.").arg(QString::fromStdString(number)));
 }
 
+// The next customer's items go straight in after Ctrl+A.
+TEST(BillScreen, NextBillTypedRightAfterSaving) {
+    Program p;
+    auto* bill = p.openBill();
+    ASSERT_NE(bill, nullptr);
+    p.addByName(bill, "sugar", "1");
+    p.key(Qt::Key_A, Qt::ControlModifier);
+    ASSERT_TRUE(tarlo::test::waitFor([&] { return bill->state().lines.empty(); }));
+    p.addByName(bill, "sugar", "2");
+    ASSERT_EQ(bill->state().lines.size(), 1u);
+    EXPECT_EQ(bill->state().lines[0].qty, app::MilliQty{2000});
+}
+
 // The counter has the window to itself: no rail and no display tools, and
 // they are back on the ordinary bill screen.
 TEST(BillScreen, CounterTakesTheWholeWindow) {
