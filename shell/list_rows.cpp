@@ -1,6 +1,10 @@
 #include "shell/list_rows.h"
 
+#include <algorithm>
 #include <QAbstractItemView>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QListWidgetItem>
 
 namespace shell {
@@ -30,6 +34,42 @@ void RowDelegate::initStyleOption(QStyleOptionViewItem* option, const QModelInde
 
 void useRowDelegate(QAbstractItemView* view) {
     view->setItemDelegate(new RowDelegate(view));
+}
+
+namespace {
+
+class ListSteering : public QObject {
+public:
+    ListSteering(QLineEdit* search, QListWidget* list, std::function<void(QListWidgetItem*)> open)
+        : QObject(search), m_list(list), m_open(std::move(open)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const int n = m_list->count();
+        if ((key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) && n > 0) {
+            const int step = key->key() == Qt::Key_Up ? -1 : 1;
+            m_list->setCurrentRow(std::clamp(m_list->currentRow() + step, 0, n - 1));
+            m_list->scrollToItem(m_list->currentItem());
+            return true;
+        }
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && m_list->currentItem()) {
+            m_open(m_list->currentItem());
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QListWidget* m_list;
+    std::function<void(QListWidgetItem*)> m_open;
+};
+
+}  // namespace
+
+void steerListFromSearch(QLineEdit* search, QListWidget* list, std::function<void(QListWidgetItem*)> open) {
+    search->installEventFilter(new ListSteering(search, list, std::move(open)));
 }
 
 }  // namespace shell

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QStyledItemDelegate>
+#include <functional>
 
 #include "shell/theme.h"
 
 class QAbstractItemView;
+class QLineEdit;
+class QListWidget;
 class QListWidgetItem;
 
 namespace shell {
@@ -31,5 +34,9 @@ protected:
 
 // Installs a RowDelegate on `view`, which owns it.
 void useRowDelegate(QAbstractItemView* view);
+
+// A search box that steers the list below it while keeping the focus: Up
+// and Down move the chosen row, Enter hands the chosen row to `open`.
+void steerListFromSearch(QLineEdit* search, QListWidget* list, std::function<void(QListWidgetItem*)> open);
 
 }  // namespace shell

@@ -1,7 +1,6 @@
 #include "features/bills/bill_list_screen.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QVBoxLayout>
 
 #include "app/company/settings.h"
@@ -151,7 +150,7 @@ BillListScreen::BillListScreen(const shell::ScreenContext& context, QWidget* par
         m_limit = kBillPage;
         requery();
     });
-    m_search->installEventFilter(this);
+    shell::steerListFromSearch(m_search, m_list, [this](QListWidgetItem* item) { open(item); });
     connect(m_list, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) { open(item); });
     connect(&m_query, &shell::LiveQueryBase::dataChanged, this, [this] { render(); });
     connect(&m_query, &shell::LiveQueryBase::failed, this, [this] { say(m_ctx.ui.errorText(m_query.error())); });
@@ -269,24 +268,6 @@ void BillListScreen::open(QListWidgetItem* item) {
 
 void BillListScreen::newBill() {
     if (m_ctx.registry.has("sale.bill")) m_ctx.nav.go({"sale.bill", nlohmann::json::object()});
-}
-
-bool BillListScreen::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_search && event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const int n = m_list->count();
-        if ((key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) && n > 0) {
-            const int step = key->key() == Qt::Key_Up ? -1 : 1;
-            m_list->setCurrentRow(std::clamp(m_list->currentRow() + step, 0, n - 1));
-            m_list->scrollToItem(m_list->currentItem());
-            return true;
-        }
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && m_list->currentItem()) {
-            open(m_list->currentItem());
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace features::bills

@@ -30,8 +30,6 @@ class BillListScreen : public QWidget {
 public:
     explicit BillListScreen(const shell::ScreenContext& context, QWidget* parent = nullptr);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void requery();

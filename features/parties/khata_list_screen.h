@@ -26,8 +26,6 @@ class KhataListScreen : public QWidget {
 public:
     explicit KhataListScreen(const shell::ScreenContext& context, QWidget* parent = nullptr);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void render();

@@ -1,7 +1,6 @@
 #include "features/purchase/purchase_bills_screen.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QVBoxLayout>
 
 #include "app/purchase/purchase_save.h"
@@ -122,7 +121,7 @@ PurchaseBillsScreen::PurchaseBillsScreen(const shell::ScreenContext& context,
     connect(m_search, &QLineEdit::textChanged, this, [this] { render(); });
     connect(m_list, &QListWidget::currentRowChanged, this, [this] { showActions(); });
     connect(m_list, &QListWidget::itemActivated, this, [this] { change(); });
-    m_search->installEventFilter(this);
+    shell::steerListFromSearch(m_search, m_list, [this](QListWidgetItem*) { change(); });
     connect(&m_query, &shell::LiveQueryBase::dataChanged, this, [this] { render(); });
     connect(&m_query, &shell::LiveQueryBase::failed, this, [this] { say(m_ctx.ui.errorText(m_query.error())); });
     shell::addScreenKey(m_ctx.keys, this, {"Alt+W"}, [this] { returnGoods(); });
@@ -258,24 +257,6 @@ void PurchaseBillsScreen::cancel() {
                 }
             });
     });
-}
-
-bool PurchaseBillsScreen::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_search && event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const int n = m_list->count();
-        if ((key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) && n > 0) {
-            const int step = key->key() == Qt::Key_Up ? -1 : 1;
-            m_list->setCurrentRow(std::clamp(m_list->currentRow() + step, 0, n - 1));
-            m_list->scrollToItem(m_list->currentItem());
-            return true;
-        }
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            change();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace features::purchase

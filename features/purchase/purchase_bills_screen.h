@@ -23,8 +23,6 @@ public:
     PurchaseBillsScreen(const shell::ScreenContext& context, std::optional<std::int64_t> partyId,
                         QWidget* parent = nullptr);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void render();

@@ -1,7 +1,6 @@
 #include "features/stock/stock_list_screen.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -160,7 +159,7 @@ StockListScreen::StockListScreen(const shell::ScreenContext& context, QWidget* p
     layout->addWidget(m_message);
 
     connect(m_search, &QLineEdit::textChanged, this, [this] { render(); });
-    m_search->installEventFilter(this);
+    shell::steerListFromSearch(m_search, m_list, [this](QListWidgetItem* item) { open(item); });
     connect(m_list, &QListWidget::itemActivated, this, [this](QListWidgetItem* item) { open(item); });
     connect(&m_query, &shell::LiveQueryBase::dataChanged, this, [this] { listArrived(); });
     connect(&m_query, &shell::LiveQueryBase::failed, this, [this] {
@@ -305,24 +304,6 @@ void StockListScreen::render() {
 void StockListScreen::open(QListWidgetItem* item) {
     if (!item) return;
     m_ctx.nav.go({"stock.item", {{"itemId", item->data(kItemIdRole).toLongLong()}}});
-}
-
-bool StockListScreen::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == m_search && event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        const int n = m_list->count();
-        if ((key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) && n > 0) {
-            const int step = key->key() == Qt::Key_Up ? -1 : 1;
-            m_list->setCurrentRow(std::clamp(m_list->currentRow() + step, 0, n - 1));
-            m_list->scrollToItem(m_list->currentItem());
-            return true;
-        }
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && m_list->currentItem()) {
-            open(m_list->currentItem());
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 }  // namespace features::stock

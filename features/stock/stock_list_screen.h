@@ -28,8 +28,6 @@ class StockListScreen : public QWidget {
 public:
     explicit StockListScreen(const shell::ScreenContext& context, QWidget* parent = nullptr);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void listArrived();
